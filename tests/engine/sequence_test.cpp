@@ -1,0 +1,105 @@
+#include "engine/core/node.h"
+#include "engine/core/sequence.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace engine {
+namespace {
+
+Sequence Steps(std::vector<std::string>* log, bool* gate) {
+  log->push_back("begin");
+  co_await WaitSeconds(0.25);
+  log->push_back("after 0.25s");
+  co_await WaitSeconds(0.1);
+  log->push_back("after 0.35s");
+  co_await WaitFrame();
+  log->push_back("next frame");
+  co_await WaitUntil([gate] { return *gate; });
+  log->push_back("gate open");
+}
+
+// Runs frames of 0.1 s and records what the log says after each one.
+TEST(Sequence, WaitsCountFromTheFrameTimeAndPassLeftoverTimeOn) {
+  std::vector<std::string> log;
+  bool gate = false;
+  Node node("Owner");
+  SequenceId id = node.StartSequence(Steps(&log, &gate));
+  EXPECT_EQ(log, std::vector<std::string>{"begin"});  // runs at once to the first wait
+  node.StepSequences(0.1f);  // the frame it started in is skipped
+  node.StepSequences(0.1f);  // 0.1
+  node.StepSequences(0.1f);  // 0.2
+  EXPECT_EQ(log.size(), 1u);
+  node.StepSequences(0.1f);  // 0.3: first wait over, its 0.05 left over counts for the next
+  EXPECT_EQ(log.back(), "after 0.25s");
+  node.StepSequences(0.1f);  // 0.4: 0.05 + 0.1 >= 0.1
+  EXPECT_EQ(log.back(), "after 0.35s");
+  node.StepSequences(0.1f);
+  EXPECT_EQ(log.back(), "next frame");
+  node.StepSequences(0.1f);
+  EXPECT_EQ(log.back(), "next frame");
+  gate = true;
+  EXPECT_TRUE(node.IsSequenceRunning(id));
+  node.StepSequences(0.1f);
+  EXPECT_EQ(log.back(), "gate open");
+  EXPECT_FALSE(node.IsSequenceRunning(id));
+}
+
+Sequence Inner(std::vector<std::string>* log) {
+  co_await WaitFrame();
+  log->push_back("inner done");
+}
+
+Sequence Outer(std::vector<std::string>* log) {
+  co_await Inner(log);
+  log->push_back("outer done");
+}
+
+TEST(Sequence, NestedSequencesRunToTheirEndAndLambdasKeepTheirCaptures) {
+  std::vector<std::string> log;
+  Node node("Owner");
+  node.StartSequence(Outer(&log));
+  std::string word = "captured";
+  node.StartSequence([&log, word]() -> Sequence {
+    co_await WaitFrame();
+    log.push_back(word);
+  });
+  node.StepSequences(0.1f);
+  EXPECT_TRUE(log.empty());
+  node.StepSequences(0.1f);
+  EXPECT_EQ(log, (std::vector<std::string>{"inner done", "outer done", "captured"}));
+  EXPECT_EQ(node.RunningSequenceCount(), 0u);
+}
+
+TEST(Sequence, StoppedOrOwnerDestroyedEndsTheSequence) {
+  std::vector<std::string> log;
+  bool gate = false;
+  auto node = std::make_unique<Node>("Owner");
+  SequenceId first = node->StartSequence(Steps(&log, &gate));
+  node->StartSequence(Steps(&log, &gate));
+  node->StopSequence(first);
+  EXPECT_FALSE(node->IsSequenceRunning(first));
+  EXPECT_EQ(node->RunningSequenceCount(), 1u);
+  node.reset();  // the coroutine frame goes with its owner; nothing runs later
+  EXPECT_EQ(log, (std::vector<std::string>{"begin", "begin"}));
+}
+
+TEST(Sequence, ZeroSecondWaitStillWaitsAFrame) {
+  int loops = 0;
+  Node node("Owner");
+  node.StartSequence([&loops]() -> Sequence {
+    for (;;) {
+      ++loops;
+      co_await WaitSeconds(0);
+    }
+  });
+  node.StepSequences(0.1f);
+  node.StepSequences(0.1f);
+  node.StepSequences(0.1f);
+  EXPECT_EQ(loops, 3);
+}
+
+}  // namespace
+}  // namespace engine
