@@ -43,7 +43,7 @@ def boxes_of(shot, size):
     out = []
 
     def centre(rate):
-        return W / 2 + rate[0] * W, H / 2 - rate[1] * H
+        return rate[0] * W, rate[1] * H     # anchored at the view's top-left, y down, pivot centred
     cx, cy = centre(shot["positionRate"])
     own_w, own_h = shot["sizeRate"][0] * W, shot["sizeRate"][1] * H
     out.append(("main", (cx - own_h / 2, cy - own_w / 2, own_h, own_w)))     # turned by -90 degrees

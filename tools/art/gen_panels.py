@@ -9,8 +9,8 @@ Writes:
   tools/art/panel_layout.json                               where each balloon and its text were drawn (pixels)
 
 Caption boxes in the catalogue follow the shot view's rule: rates are relative to the view's size S
-(the panel's size), the box's anchored position is its centre relative to the view's centre with y
-pointing up, and the main box is turned by -90 degrees, so its own width (S.x * sizeRate.x) is its
+(the panel's size), the box's anchored position is its centre measured from the view's top-left
+corner with y pointing down (boxes anchored at the top-left, pivot in their centre), and the main box is turned by -90 degrees, so its own width (S.x * sizeRate.x) is its
 height on screen and its own height (S.y * sizeRate.y) its width on screen. The extra boxes are not
 turned.
 """
@@ -147,13 +147,13 @@ def panel_svg(title, panel):
 def rates_main(box):
     x, y, w, h = box
     cx, cy = x + w / 2, y + h / 2
-    return [round((cx - W / 2) / W, 4), round((H / 2 - cy) / H, 4)], [round(h / W, 4), round(w / H, 4)]
+    return [round(cx / W, 4), round(cy / H, 4)], [round(h / W, 4), round(w / H, 4)]
 
 
 def rates_sub(box):
     x, y, w, h = box
     cx, cy = x + w / 2, y + h / 2
-    return [round((cx - W / 2) / W, 4), round((H / 2 - cy) / H, 4)], [round(w / W, 4), round(h / H, 4)]
+    return [round(cx / W, 4), round(cy / H, 4)], [round(w / W, 4), round(h / H, 4)]
 
 
 def shot_names(prefix):

@@ -154,8 +154,8 @@ TITLES = [
         P("living", [ch("baba", "happy", "up", 170), ch("papa", "cry", "down", 400, flip=True)],
           "将棋で/勝ったよ", "L", sub=("計算外", 1), fx="sparkle"),
         P("living", [ch("papa", "angry", "fist", 260, s=1.5)], "反抗期/モード/起動", "R", fx="speed"),
-        P("living", [ch("mama", "happy", "wave", 130), ch("papa", "happy", "up", 270, s=1.1), ch("kid", "laugh", "hold", 420, flip=True, hold="camera"),
-                     ch("baba", "smile", "down", 270, s=0.8, y=720)],
+        P("living", [ch("mama", "happy", "wave", 120), ch("papa", "happy", "up", 300, s=1.0, y=640), ch("kid", "laugh", "hold", 430, flip=True, hold="camera"),
+                     ch("baba", "smile", "down", 250, s=1.1, y=730)],
           "家族写真、/はい/チーズ！", "R", fx="flash"),
     ]),
     dict(key="samurai-B", prefix="samuraib", cast=SAMURAI_CAST, panels=[
