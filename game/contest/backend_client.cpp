@@ -509,7 +509,7 @@ struct InFlight {
 
 void BackendClient::WorkerLoop() {
   CURLM* multi = static_cast<CURLM*>(m_multi);
-  curl_multi_setopt(multi, CURLMOPT_MAXCONNECTS, 8L);
+  curl_multi_setopt(multi, CURLMOPT_MAXCONNECTS, static_cast<long>(m_settings.maxConnections));
   struct Active {
     std::unique_ptr<Request> request;
     std::unique_ptr<Response> response;
@@ -518,11 +518,16 @@ void BackendClient::WorkerLoop() {
   std::map<CURL*, Active> active;
 
   for (;;) {
+    // At most a few requests are on the wire at once; the rest wait here, so that their timeouts
+    // only start when they are really sent.
     std::deque<std::unique_ptr<Request>> incoming;
     {
       std::lock_guard<std::mutex> lock(m_mutex);
       if (m_stopping) break;
-      incoming.swap(m_outgoing);
+      while (!m_outgoing.empty() && active.size() + incoming.size() < static_cast<size_t>(m_settings.maxConnections)) {
+        incoming.push_back(std::move(m_outgoing.front()));
+        m_outgoing.pop_front();
+      }
     }
     for (auto& request : incoming) {
       CURL* easy = curl_easy_init();
@@ -577,7 +582,12 @@ void BackendClient::WorkerLoop() {
       std::lock_guard<std::mutex> lock(m_mutex);
       m_finished.emplace_back(std::move(entry.request), std::move(entry.response));
     }
-    curl_multi_poll(multi, nullptr, 0, 1000, nullptr);
+    bool more_to_send = false;
+    {
+      std::lock_guard<std::mutex> lock(m_mutex);
+      more_to_send = !m_outgoing.empty() && active.size() < static_cast<size_t>(m_settings.maxConnections);
+    }
+    if (!more_to_send) curl_multi_poll(multi, nullptr, 0, 1000, nullptr);
   }
 
   // Requests still in flight at shutdown are dropped with their callbacks.

@@ -86,6 +86,7 @@ struct BackendSettings {
   bool isDebugBuild = false;
   long connectTimeoutMs = 5000;
   long requestTimeoutMs = 15000;
+  int maxConnections = 4;  // requests on the wire at once, each on a kept-alive connection
 
   // Reads the Backend* keys of the build settings (assets/settings.json); missing keys keep defaults.
   static BackendSettings FromJson(const nlohmann::json& settings);
