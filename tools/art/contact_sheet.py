@@ -37,21 +37,31 @@ def sprite_path(root, genre, shot):
     return os.path.join(root, "assets", "art", "SpriteAtlas", f"{genre}{shot['atlasId']}", shot["shotName"] + ".svg")
 
 
-def boxes_of(shot, size):
-    """On-screen rects (x, y, w, h, y down) of the boxes, by the shot view's rule."""
+def fit(size, view):
+    """Where the shot view puts the panel picture: fitted by its aspect, centred (x, y, scale x, scale y)."""
     W, H = size
+    Vx, Vy = view
+    r = W / H
+    iw, ih = (Vx, Vy / r) if r > 1 else (r * Vx, Vy)
+    return (Vx - iw) / 2, (Vy - ih) / 2, iw / W, ih / H
+
+
+def boxes_of(shot, size, view):
+    """On-screen rects (x, y, w, h, y down, in panel pixels) of the boxes, by the shot view's rule:
+    boxes anchored at the view's top-left with their pivot centred, the main box turned by -90 degrees."""
+    Vx, Vy = view
+    ox, oy, sx, sy = fit(size, view)
     out = []
 
-    def centre(rate):
-        return rate[0] * W, rate[1] * H     # anchored at the view's top-left, y down, pivot centred
-    cx, cy = centre(shot["positionRate"])
-    own_w, own_h = shot["sizeRate"][0] * W, shot["sizeRate"][1] * H
-    out.append(("main", (cx - own_h / 2, cy - own_w / 2, own_h, own_w)))     # turned by -90 degrees
+    def to_panel(cx, cy, w, h):
+        return ((cx - w / 2 - ox) / sx, (cy - h / 2 - oy) / sy, w / sx, h / sy)
+    cx, cy = shot["positionRate"][0] * Vx, shot["positionRate"][1] * Vy
+    own_w, own_h = shot["sizeRate"][0] * Vx, shot["sizeRate"][1] * Vy
+    out.append(("main", to_panel(cx, cy, own_h, own_w)))     # turned: own width runs down the screen
     for flag, suffix, name in (("IsEnableSubBlock", "", "sub"), ("IsEnableSubBlock2", "2", "sub2")):
         if shot.get(flag):
-            cx, cy = centre(shot["subBlockPositionRate" + suffix])
-            w, h = shot["subBlockSizeRate" + suffix][0] * W, shot["subBlockSizeRate" + suffix][1] * H
-            out.append((name, (cx - w / 2, cy - h / 2, w, h)))
+            p, s = shot["subBlockPositionRate" + suffix], shot["subBlockSizeRate" + suffix]
+            out.append((name, to_panel(p[0] * Vx, p[1] * Vy, s[0] * Vx, s[1] * Vy)))
     return out
 
 
@@ -109,7 +119,7 @@ def sample_caption(box, fs, text="ここに/あなたの/ボケが/入ります"
     return "".join(out)
 
 
-def page_svg(root, items, size, boke):
+def page_svg(root, items, size, view, boke):
     W, H = size
     cw, chh = W * SCALE + 30, H * SCALE + 62
     pw, ph = COLS * cw + 30, ROWS * chh + 70
@@ -123,7 +133,7 @@ def page_svg(root, items, size, boke):
         inner = inline_svg(sprite_path(root, genre, shot), tag)
         inner = inner.replace("<svg ", f'<svg x="0" y="0" ', 1)
         g = [f'<g transform="translate({ox} {oy}) scale({SCALE})">', inner]
-        for name, (x, y, w, h) in boxes_of(shot, size):
+        for name, (x, y, w, h) in boxes_of(shot, size, view):
             col = "#e0301e" if name == "main" else "#1e60e0"
             if boke:
                 g.append(f'<rect x="{x:.1f}" y="{y:.1f}" width="{w:.1f}" height="{h:.1f}" fill="#ffffff"/>')
@@ -151,6 +161,7 @@ def render(svg_path, png_path):
 
 
 def check(root, cat, lay, size):
+    view = tuple(lay["viewSize"])
     faults = []
     W, H = size
     seen = set()
@@ -180,7 +191,7 @@ def check(root, cat, lay, size):
                     faults.append(f"{where}: no balloon layout recorded")
                     continue
                 balloons = list(meta["balloons"])
-                for box_name, box in boxes_of(shot, size):
+                for box_name, box in boxes_of(shot, size, view):
                     if not contains((0, 0, W, H), box):
                         faults.append(f"{where}: {box_name} box {tuple(round(v) for v in box)} leaves the panel")
                     hit = [b for b in balloons if contains(box, b["text"]) and inside_balloon(b, box)]
@@ -212,7 +223,7 @@ def main():
         pages += 1
         svg = os.path.join(a.out, f"page-{pages:02d}.svg")
         with open(svg, "w", encoding="utf-8") as fh:
-            fh.write(page_svg(a.root, items[p:p + per_page], size, a.boke))
+            fh.write(page_svg(a.root, items[p:p + per_page], size, tuple(lay["viewSize"]), a.boke))
         ok, err = render(svg, os.path.join(a.out, f"page-{pages:02d}.png"))
         os.remove(svg)
         if not ok:

@@ -9,7 +9,7 @@ Writes:
   tools/art/panel_layout.json                               where each balloon and its text were drawn (pixels)
 
 Caption boxes in the catalogue follow the shot view's rule: rates are relative to the view's size S
-(the panel's size), the box's anchored position is its centre measured from the view's top-left
+(a square of the panel's height, the panel fitted into it and centred), the box's anchored position is its centre measured from the view's top-left
 corner with y pointing down (boxes anchored at the top-left, pivot in their centre), and the main box is turned by -90 degrees, so its own width (S.x * sizeRate.x) is its
 height on screen and its own height (S.y * sizeRate.y) its width on screen. The extra boxes are not
 turned.
@@ -144,16 +144,22 @@ def panel_svg(title, panel):
     return doc, balloons, boxes
 
 
+# The shot view is square; the tall panel is fitted to its height and centred in it, so the rates are
+# taken against the view's side, with the panel shifted right by half the spare width.
+VIEW = max(W, H)
+OFF_X, OFF_Y = (VIEW - W) / 2, (VIEW - H) / 2
+
+
 def rates_main(box):
     x, y, w, h = box
-    cx, cy = x + w / 2, y + h / 2
-    return [round(cx / W, 4), round(cy / H, 4)], [round(h / W, 4), round(w / H, 4)]
+    cx, cy = x + w / 2 + OFF_X, y + h / 2 + OFF_Y
+    return [round(cx / VIEW, 4), round(cy / VIEW, 4)], [round(h / VIEW, 4), round(w / VIEW, 4)]
 
 
 def rates_sub(box):
     x, y, w, h = box
-    cx, cy = x + w / 2, y + h / 2
-    return [round(cx / W, 4), round(cy / H, 4)], [round(w / W, 4), round(h / H, 4)]
+    cx, cy = x + w / 2 + OFF_X, y + h / 2 + OFF_Y
+    return [round(cx / VIEW, 4), round(cy / VIEW, 4)], [round(w / VIEW, 4), round(h / VIEW, 4)]
 
 
 def shot_names(prefix):
@@ -162,7 +168,7 @@ def shot_names(prefix):
 
 def main():
     genres = []
-    layout = {"panelSize": [W, H], "shots": {}}
+    layout = {"panelSize": [W, H], "viewSize": [VIEW, VIEW], "shots": {}}
     written = 0
     for title in TITLES:
         key = title["key"]
