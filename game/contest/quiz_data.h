@@ -3,7 +3,10 @@
 // scoring of a tally. Exchanged with the backend, cached in the save and shown by the result screens.
 #include <algorithm>
 #include <cstddef>
+#include <random>
 #include <string>
+
+struct BokenetaData;
 
 struct QuizData {
   std::string ObjectId;  // "" for the tutorial's local entry
@@ -25,12 +28,19 @@ struct QuizData {
   std::string PlayerName;
   int Score = 0;
 
-  // The forms below read the game's Parameters (defined with the catalogue binding).
+  // The forms below read the game's Parameters.
   bool IsFineWork() const;
   int CalcScore() const;
   int CalcScoreForTodaysFine() const;
   static int CalcScore(int num_answer, int _num_lose1, int _num_win2, int _num_win3, int _num_win4);
   static int CalcScoreForTodaysFine(int num_answer, int _num_lose1, int _num_win2, int _num_win3, int _num_win4);
+
+  // The work record filed in the collections.
+  BokenetaData CreateBokenetaData() const;
+  static BokenetaData CreateBokenetaData(const QuizData& quiz);
+  // A generated entry for the debug operations: a random shot of a random genre that has shots.
+  static QuizData GenerateRandomData();
+  static QuizData GenerateRandomData(std::mt19937& random);
 };
 
 // The scoring rules over any parameter set with the game's field names, so that tests can give
