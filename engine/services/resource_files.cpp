@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <set>
 
+#include "engine/core/resources.h"
+
 namespace engine {
 
-ResourceFiles::ResourceFiles() : m_roots{SUSHI_BUILD_ASSETS, SUSHI_SOURCE_ASSETS} {}
+ResourceFiles::ResourceFiles() : m_roots(ResourceRoots()) {}
 
 std::optional<std::filesystem::path> ResourceFiles::Find(const std::string& name,
                                                          const std::vector<std::string>& extensions) const {

@@ -76,6 +76,30 @@ std::vector<std::string> SimulatedAudio::ListClips(const std::string& folder) co
   return {names.begin(), names.end()};
 }
 
+ClipId SimulatedAudio::Added(const std::string& resource) const {
+  for (size_t i = 0; i < m_clips.size(); ++i) {
+    if (m_clips[i].file.empty() && m_clips[i].resource == resource) return static_cast<ClipId>(i);
+  }
+  return kNoClip;
+}
+
+ClipId SimulatedAudio::LoadClip(const std::string& resource) {
+  ClipId added = Added(resource);
+  return added != kNoClip ? added : AudioClipTable::LoadClip(resource);
+}
+
+ClipId SimulatedAudio::LoadMusic(const std::string& resource) {
+  ClipId added = Added(resource);
+  return added != kNoClip ? added : AudioClipTable::LoadMusic(resource);
+}
+
+ClipId SimulatedAudio::LoadMusic(const std::string& resource, LoopPoints loop) {
+  ClipId added = Added(resource);
+  if (added == kNoClip) return AudioClipTable::LoadMusic(resource, loop);
+  m_clips[added].loop = loop;
+  return added;
+}
+
 double SimulatedAudio::Elapsed(const Channel& channel) const { return m_clock() - channel.start; }
 
 void SimulatedAudio::Play(int channel, ClipId clip, bool loop) {

@@ -18,6 +18,10 @@ class SimulatedAudio : public AudioClipTable {
 
   bool HasDevice() const override { return false; }
   std::vector<std::string> ListClips(const std::string& folder) const override;
+  // A clip added by hand is found by its name without a file.
+  ClipId LoadClip(const std::string& resource) override;
+  ClipId LoadMusic(const std::string& resource) override;
+  ClipId LoadMusic(const std::string& resource, LoopPoints loop) override;
 
   int ChannelCount() const override { return static_cast<int>(m_channels.size()); }
   void Play(int channel, ClipId clip, bool loop) override;
@@ -60,6 +64,7 @@ class SimulatedAudio : public AudioClipTable {
   };
   bool Valid(int channel) const { return channel >= 0 && channel < ChannelCount(); }
   double Elapsed(const Channel& channel) const;
+  ClipId Added(const std::string& resource) const;
   void MusicTime(double& position, int& loops) const;
 
   Clock m_clock;
