@@ -1,0 +1,25 @@
+#pragma once
+// What a backend reports of the player's input, already in reference coordinates.
+#include "engine/core/math.h"
+
+#include <string>
+
+namespace engine {
+
+struct InputEvent {
+  enum class Type {
+    PointerDown,
+    PointerMove,
+    PointerUp,
+    Back,         // the back key: Escape on desktop
+    Text,         // committed text (UTF-8)
+    TextEditing,  // IME composition in progress
+    Quit,
+  };
+  Type type = Type::PointerDown;
+  Vec2 position;  // pointer events
+  std::string text;
+  int cursor = 0;  // TextEditing: cursor inside the composition
+};
+
+}  // namespace engine

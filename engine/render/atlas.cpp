@@ -1,0 +1,88 @@
+#include "engine/render/atlas.h"
+
+#include "engine/core/log.h"
+#include "engine/core/resources.h"
+
+#include <nlohmann/json.hpp>
+
+#include <vector>
+
+namespace engine {
+
+const Sprite* Atlas::Find(std::string_view sprite) const {
+  auto it = m_sprites.find(sprite);
+  return it == m_sprites.end() ? nullptr : &it->second;
+}
+
+AtlasStore& AtlasStore::Shared() {
+  static AtlasStore store(TextureStore::Shared());
+  return store;
+}
+
+const Atlas* AtlasStore::Load(const std::string& name) {
+  if (auto it = m_atlases.find(name); it != m_atlases.end()) return it->second.get();
+  auto& slot = m_atlases[name];
+  auto path = FindResource(name, ".json");
+  if (!path) {
+    log::Error("Atlas '" + name + "' not found (looked for " + name + ".json under the asset folders)");
+    return nullptr;
+  }
+  std::string text;
+  ReadFile(*path, text);
+  nlohmann::json index = nlohmann::json::parse(text, nullptr, false);
+  if (index.is_discarded() || !index.contains("pages") || !index.contains("sprites")) {
+    log::Error(path->string() + ": not an atlas index");
+    return nullptr;
+  }
+  std::vector<TextureId> pages;
+  std::vector<Vec2> sizes;
+  for (auto& page : index["pages"]) {
+    PixelImage image;
+    std::string error;
+    if (!page.is_string() || !LoadPng(path->parent_path() / page.get<std::string>(), image, &error)) {
+      log::Error(path->string() + ": atlas page missing (" + error + ")");
+      return nullptr;
+    }
+    sizes.push_back({static_cast<float>(image.width), static_cast<float>(image.height)});
+    pages.push_back(m_textures.Add(std::move(image)));
+  }
+  auto atlas = std::make_unique<Atlas>();
+  atlas->m_name = name;
+  atlas->m_pages = pages;
+  for (auto& [spriteName, entry] : index["sprites"].items()) {
+    size_t page = entry.value("page", 0u);
+    if (page >= pages.size()) continue;
+    Sprite sprite;
+    sprite.name = spriteName;
+    sprite.texture = pages[page];
+    sprite.pageSize = sizes[page];
+    sprite.pixels = {entry.value("x", 0.0f), entry.value("y", 0.0f), entry.value("w", 0.0f), entry.value("h", 0.0f)};
+    if (auto border = entry.find("border"); border != entry.end() && border->is_array() && border->size() == 4) {
+      for (int i = 0; i < 4; ++i) sprite.border[i] = (*border)[i].get<float>();
+    }
+    atlas->m_sprites.emplace(spriteName, std::move(sprite));
+  }
+  slot = std::move(atlas);
+  return slot.get();
+}
+
+const Sprite* AtlasStore::FindSprite(const std::string& atlas, std::string_view sprite) {
+  const Atlas* loaded = Load(atlas);
+  return loaded ? loaded->Find(sprite) : nullptr;
+}
+
+bool AtlasStore::IsLoaded(std::string_view name) const {
+  auto it = m_atlases.find(name);
+  return it != m_atlases.end() && it->second;
+}
+
+void AtlasStore::Unload(const std::string& name) {
+  auto it = m_atlases.find(name);
+  if (it == m_atlases.end()) return;
+  if (it->second) {
+    for (TextureId page : it->second->m_pages) m_textures.Release(page);
+  }
+  m_atlases.erase(it);
+}
+
+}  // namespace engine

@@ -1,0 +1,42 @@
+#pragma once
+// A picture from an atlas (or a plain colour rectangle without one), drawn simple, 9-sliced or
+// with its aspect kept.
+#include "engine/render/atlas.h"
+#include "engine/render/graphic.h"
+
+#include <string>
+
+namespace engine {
+
+class Image : public Graphic {
+ public:
+  enum class Type { Simple, Sliced };
+  Type type = Type::Simple;
+  bool preserveAspect = false;
+  bool fillCenter = true;  // sliced: draw the middle part
+
+  // Picks a sprite by atlas resource name and sprite name. A missing one logs once, naming the
+  // scene file and the node, and the image draws as a plain rectangle of its colour.
+  void SetSprite(const std::string& atlas, const std::string& sprite);
+  void SetSprite(const Sprite* sprite);
+  const Sprite* GetSprite();
+  const std::string& AtlasName() const { return m_atlas; }
+  const std::string& SpriteName() const { return m_spriteName; }
+  // Sizes the node to the sprite's pixel size.
+  void SetNativeSize();
+
+  void Load(const nlohmann::json& data, const LoadContext& context) override;
+  void Emit(DrawList& list, const DrawItem& item) override;
+
+ private:
+  void Resolve();
+  void EmitSliced(DrawList& list, const DrawItem& item, const Sprite& sprite, Color32 color);
+  std::string m_atlas;
+  std::string m_spriteName;
+  const Sprite* m_sprite = nullptr;
+  bool m_resolved = true;
+  bool m_nativeSizeOnLoad = false;
+  std::string m_sourceFile;  // for the missing-sprite line
+};
+
+}  // namespace engine
