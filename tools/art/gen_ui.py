@@ -1,0 +1,330 @@
+#!/usr/bin/env python3
+"""Generates the game's pictures other than the comic panels: sushi characters, toppings, costumes,
+icons, slot and header pictures, studio and result animations, shop goods, frames and buttons,
+room backgrounds, the launch logo and the application icon.
+
+    python3 tools/art/gen_ui.py        # rewrites the SVG sources under assets/art/
+
+Every folder written becomes one atlas (its path under assets/art/); the sprite is the file name.
+"""
+import json
+import math
+import os
+import sys
+
+sys.dont_write_bytecode = True
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from svgkit import *  # noqa: E402
+
+ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
+ART = os.path.join(ROOT, "assets", "art")
+WRITTEN = []
+
+RICE = "#fffdf6"
+GOLD = "#f4c23a"
+
+
+def put(name, w, h, body, border=None, defs=""):
+    """Writes assets/art/<name>.svg; border = [l, t, r, b] adds the 9-slice sidecar."""
+    p = os.path.join(ART, name + ".svg")
+    os.makedirs(os.path.dirname(p), exist_ok=True)
+    with open(p, "w", encoding="utf-8") as fh:
+        fh.write(svg_doc(w, h, body, defs))
+    if border:
+        with open(os.path.join(ART, name + ".slice.json"), "w") as fh:
+            json.dump({"border": border}, fh)
+            fh.write("\n")
+    WRITTEN.append(name)
+
+
+# ---- sushi characters ---------------------------------------------------------------------------
+
+def rice_body(cx, base, w, h):
+    o = [ellipse(cx, base - 4, w * 0.52, 10, "#000000", sw=0, opacity=0.12),
+         path(f"M{cx-w/2},{base-18} Q{cx-w/2},{base-h} {cx},{base-h} Q{cx+w/2},{base-h} {cx+w/2},{base-18} "
+              f"Q{cx+w/2},{base} {cx},{base} Q{cx-w/2},{base} {cx-w/2},{base-18} Z", RICE, INK, LINE)]
+    for i, (dx, dy, a) in enumerate([(-0.3, 0.35, 20), (0.28, 0.3, -30), (-0.1, 0.2, 70), (0.12, 0.55, 10),
+                                     (-0.36, 0.62, -40), (0.36, 0.7, 40)]):
+        o.append(ellipse(cx + dx * w, base - dy * h, 6, 3, "#efe6d2", sw=0, transform=f"rotate({a} {f(cx + dx * w)} {f(base - dy * h)})"))
+    return "".join(o)
+
+
+def sushi_face(cx, cy, level, frame):
+    o = []
+    blink = frame == 2
+    if level == 0:
+        ex = "calm" if blink else "dot"
+    elif level == 1:
+        ex = "calm" if blink else "dot"
+    else:
+        ex = "happy"
+    for x in (cx - 22, cx + 22):
+        if ex == "happy" or (blink and level >= 1):
+            o.append(path(f"M{x-9},{cy+2} Q{x},{cy-10} {x+9},{cy+2}", "none", INK, 4.5))
+        elif ex == "calm":
+            o.append(line(x - 8, cy, x + 8, cy, INK, 4.5))
+        else:
+            o.append(ellipse(x, cy, 5.5, 7, INK, sw=0) + circle(x + 2, cy - 3, 2, "#ffffff", sw=0))
+    my = cy + 20
+    if level == 0:
+        o.append(line(cx - 7, my, cx + 7, my, INK, 4))
+    elif level == 1:
+        o.append(path(f"M{cx-9},{my-2} Q{cx},{my+7} {cx+9},{my-2}", "none", INK, 4))
+    else:
+        big = 14 if level == 2 else 18
+        o.append(path(f"M{cx-big},{my-5} Q{cx},{my-7} {cx+big},{my-5} Q{cx+big-2},{my+big} {cx},{my+big} Q{cx-big+2},{my+big} {cx-big},{my-5} Z",
+                      "#c2413f", INK, 3.5))
+    if level >= 1:
+        o.append(ellipse(cx - 38, cy + 12, 9, 5, "#f4a0a0", sw=0) + ellipse(cx + 38, cy + 12, 9, 5, "#f4a0a0", sw=0))
+    if level == 3:
+        o.append(star(cx - 70, cy - 30, 12, 4, 4, "#fff2a8", INK, 2) + star(cx + 72, cy - 20, 9, 3, 4, "#fff2a8", INK, 2))
+    return "".join(o)
+
+
+def gen_sushi_chara():
+    # 200 x 170: the topping sits on the top 40 px of the rice, the costume above it
+    for level in range(4):
+        for frame in range(3):
+            up = 0 if frame == 0 else 8
+            w = 170 if frame == 0 else 160
+            h = 118 if frame == 0 else 126
+            body = rice_body(100, 166 - (0 if frame == 0 else 2), w, h)
+            face = sushi_face(100, 166 - h * 0.42 - up * 0.3, level, frame)
+            put(f"sushi/chara0/s{level}_{frame}", 200, 170, body + face)
+
+
+# ---- toppings ----------------------------------------------------------------------------------
+
+def neta_slab(col, stripe=None, n=4, shine=True, outline=INK):
+    d = "M14,70 Q10,30 50,22 Q120,8 184,30 Q196,50 184,72 Q110,86 14,70 Z"
+    o = [path(d, col, outline, LINE)]
+    if stripe:
+        for i in range(n):
+            x = 48 + i * 34
+            o.append(path(f"M{x},22 Q{x+14},48 {x+4},78", "none", stripe, 6))
+        o.append(path(d, "none", outline, LINE))
+    if shine:
+        o.append(path("M40,34 Q80,22 120,24", "none", "#ffffff", 5, opacity=0.6))
+    return "".join(o)
+
+
+def gen_toppings():
+    W_, H_ = 200, 100
+    netas = [
+        neta_slab("#f6e6a0", None) + rect(84, 14, 32, 70, "#2e3a2a", rx=4),                       # tamago
+        neta_slab("#f7f4ec", "#e8e2d4", 3),                                                       # ika
+        neta_slab("#f49a6a", "#fff0e0", 4),                                                       # salmon
+        neta_slab("#f3a474", "#ffffff", 3) + path("M184,30 L198,14 L198,54 Z", "#e0603a", INK, 3.5),  # ebi
+        neta_slab("#f0d8c8", "#e8c0b0", 3),                                                       # hamachi
+        neta_slab("#e0463e", None),                                                               # maguro
+        neta_slab("#9a6a4a", "#6a4a2a", 5) + path("M30,40 Q100,30 170,40", "none", "#c89a6a", 3),  # anago
+        "".join([ellipse(100, 60, 86, 26, "#2e3a2a", INK, LINE)] + [circle(46 + i * 18 + (j % 2) * 9, 46 + j * 12, 10, "#f0502a", INK, 2.5)
+                                                                   for j in range(2) for i in range(6)]),  # ikura
+        "".join([ellipse(100, 60, 86, 26, "#2e3a2a", INK, LINE)] + [ellipse(48 + i * 26, 44 + (i % 2) * 8, 16, 12, "#f4a030", INK, 2.5)
+                                                                   for i in range(5)]),             # uni
+        neta_slab("#f8f0e6", None) + ellipse(100, 48, 40, 16, "#f4e0d0", sw=0),                     # hotate
+        neta_slab("#f4a0a8", "#fbe0e4", 5),                                                       # chutoro
+        neta_slab("#f8c8c8", "#ffffff", 6) + star(160, 30, 12, 4, 4, "#fff2a8", INK, 2),          # ootoro
+    ]
+    for i, body in enumerate(netas):
+        put(f"sushi/neta/neta_{i:02d}", W_, H_, body)
+    bad = (path("M20,60 L170,60", "none", INK, 12) + path("M20,60 L170,60", "none", "#b8b8a8", 6) +
+           "".join(path(f"M{40+i*24},40 L{40+i*24},80", "none", "#b8b8a8", 5) for i in range(6)) +
+           poly([(170, 60), (196, 36), (196, 84)], "#a8a898", INK, 3.5) + circle(12, 60, 14, "#a8a898", INK, 3.5) +
+           line(6, 56, 18, 64, INK, 3) + line(18, 56, 6, 64, INK, 3) +
+           path("M60,20 q6,-10 0,-18 M100,24 q6,-10 0,-18", "none", "#8a9a6a", 3))
+    put("sushi/neta/bad", W_, H_, bad)
+    special = (neta_slab(GOLD, "#fff2a8", 4) + star(40, 18, 14, 5, 4, "#ffffff", INK, 2) +
+               star(170, 20, 11, 4, 4, "#ffffff", INK, 2) + star(110, 86, 9, 3, 4, "#fff2a8", INK, 2))
+    put("sushi/neta/special", W_, H_, special)
+
+
+# ---- costumes (drawn for the sushi character: 200 x 140, the rice top at y 140) ------------------------
+
+def gen_costumes():
+    W_, H_ = 200, 140
+    c = {}
+    c["none"] = (circle(100, 76, 50, "none", "#b8b0a8", 6, stroke_dasharray="14 10") + line(66, 110, 134, 42, "#b8b0a8", 6))
+    c["samurai-chonmage"] = (path("M40,140 Q36,100 70,96 L130,96 Q164,100 160,140 Z", "#3a2a22", INK, LINE) +
+                             path("M84,98 Q84,60 120,40 Q132,36 136,46 Q112,60 108,98 Z", "#3a2a22", INK, LINE) +
+                             rect(88, 86, 24, 14, "#ffffff", rx=3, stroke=INK, sw=3))
+    c["nekotan-mimi"] = (poly([(36, 136), (44, 50), (92, 116)], "#e89a4a", INK, LINE) + poly([(50, 124), (54, 72), (80, 112)], "#f4b0b0", sw=0) +
+                         poly([(164, 136), (156, 50), (108, 116)], "#4a3a34", INK, LINE) + poly([(150, 124), (146, 72), (120, 112)], "#f4b0b0", sw=0))
+    c["uchuryori-helmet"] = (path("M20,140 Q20,20 100,20 Q180,20 180,140 Z", "#bfe6fb", INK, LINE, fill_opacity=0.55) +
+                             path("M48,60 Q70,36 100,34", "none", "#ffffff", 8) + rect(14, 126, 172, 14, "#cfd8e8", rx=6, stroke=INK, sw=3.5) +
+                             line(150, 34, 170, 6, INK, 4) + circle(172, 6, 6, "#f05a4a", INK, 2.5))
+    pts = []
+    for i in range(13):
+        a = math.radians(180 + i * 15)
+        rr = 84 + (12 if i % 2 else 0)
+        pts.append((100 + math.cos(a) * rr, 138 + math.sin(a) * rr * 0.45))
+    c["kappa-sara"] = (poly(pts, "#3e7a4a", INK, LINE) + ellipse(100, 108, 50, 16, "#e8f6ff", INK, LINE) + ellipse(88, 104, 18, 5, "#ffffff", sw=0))
+    c["obake-sankaku"] = (path("M24,128 Q100,108 176,128", "none", INK, 14) + path("M24,128 Q100,108 176,128", "none", "#ffffff", 8) +
+                          poly([(70, 122), (130, 122), (100, 64)], "#ffffff", INK, LINE))
+    c["robo-antenna"] = (rect(70, 116, 60, 24, "#9fc0d8", rx=8, stroke=INK, sw=LINE) + line(100, 116, 100, 40, INK, 6) +
+                         circle(100, 32, 14, "#f05a4a", INK, LINE) + path("M72,30 q-14,-10 -8,-24 M128,30 q14,-10 8,-24", "none", "#f4cf4a", 4))
+    c["samurai-kabuto"] = (path("M24,140 Q24,52 100,52 Q176,52 176,140 Z", "#4a4a5e", INK, LINE) +
+                           path("M100,64 L60,6 Q80,10 100,40 Q120,10 140,6 Z", GOLD, INK, LINE) +
+                           path("M10,140 Q40,112 100,114 Q160,112 190,140 Z", "#6a6a82", INK, LINE) + circle(100, 88, 12, "#c2413f", INK, 3))
+    c["nekotan-tantei"] = (path("M14,132 Q100,104 186,132 Q186,140 100,128 Q14,140 14,132 Z", "#8a6a4a", INK, LINE) +
+                           path("M44,122 Q40,40 100,38 Q160,40 156,122 Z", "#a5825a", INK, LINE) +
+                           path("M46,100 L154,100 L155,116 L45,116 Z", "#4a3a34", sw=0) + path("M80,44 Q100,60 120,44", "none", INK, 3.5))
+    for name, body in c.items():
+        put(f"sushi/zura/{name}", W_, H_, body)
+
+
+# ---- icons -------------------------------------------------------------------------------------
+
+def coin(cx, cy, r):
+    return (circle(cx, cy + 3, r, "#c8922a", INK, LINE) + circle(cx, cy, r, GOLD, INK, LINE) +
+            circle(cx, cy, r * 0.72, "none", "#d8a23a", 4) + text(cx, cy + r * 0.36, "寿", r * 0.95, "#b8821a"))
+
+
+def diamond(cx, cy, s):
+    pts = [(cx - 40 * s, cy - 12 * s), (cx - 22 * s, cy - 34 * s), (cx + 22 * s, cy - 34 * s), (cx + 40 * s, cy - 12 * s), (cx, cy + 38 * s)]
+    return (poly(pts, "#7ad8f6", INK, LINE) + poly([(cx - 40 * s, cy - 12 * s), (cx + 40 * s, cy - 12 * s), (cx, cy + 38 * s)], "#4ab8e8", sw=0) +
+            poly(pts, "none", INK, LINE) + line(cx - 40 * s, cy - 12 * s, cx + 40 * s, cy - 12 * s, INK, 3) +
+            poly([(cx - 12 * s, cy - 30 * s), (cx + 4 * s, cy - 30 * s), (cx - 8 * s, cy - 16 * s)], "#ffffff", sw=0, opacity=0.8))
+
+
+def shachihoko(cx, cy, s):
+    g = [path("M-30,30 Q-40,-10 -10,-30 Q20,-44 30,-20 Q20,-16 22,-4 Q40,0 34,30 Z", GOLD, INK, LINE),
+         path("M-30,30 Q-44,-4 -56,-30 Q-38,-24 -34,-40 Q-24,-20 -22,6", "#f8d86a", INK, LINE),
+         circle(14, -18, 5, INK, sw=0), path("M-10,0 q10,6 20,0 M-14,14 q10,6 20,0", "none", "#c8922a", 3),
+         path("M30,-20 q10,-4 12,6", "none", INK, 3), rect(-34, 28, 72, 12, "#8a6a3a", rx=4, stroke=INK, sw=3)]
+    return group(g, tr(cx, cy, s))
+
+
+def zabuton(cx, cy, s, on=True):
+    col = "#8a4ac0" if on else "#e8e4ee"
+    stroke = INK if on else "#b8b0c0"
+    g = [path("M-44,-30 Q0,-40 44,-30 Q54,0 44,30 Q0,40 -44,30 Q-54,0 -44,-30 Z", col, stroke, LINE, stroke_dasharray=None if on else "10 6"),
+         ]
+    if on:
+        g.append(path("M-34,-20 Q0,-28 34,-20", "none", light(col, 0.35), 4))
+        for x, y in [(-44, -30), (44, -30), (-44, 30), (44, 30)]:
+            g.append(circle(x, y, 7, GOLD, INK, 3))
+        g.append(circle(0, 0, 6, GOLD, INK, 3))
+    return group(g, tr(cx, cy, s))
+
+
+def gen_icons():
+    put("ui/icons/coin", 96, 96, coin(48, 46, 38))
+    put("ui/icons/diamond", 96, 96, diamond(48, 50, 1.0))
+    put("ui/icons/shachihoko", 96, 96, shachihoko(52, 50, 0.95))
+    put("ui/header/cushion_on", 96, 80, zabuton(48, 40, 0.92, True))
+    put("ui/header/cushion_off", 96, 80, zabuton(48, 40, 0.92, False))
+    put("ui/icons/rice", 96, 96, rice_body(48, 88, 72, 60) + sushi_face(48, 62, 1, 0).replace("", ""))
+    put("ui/icons/bell", 96, 96, path("M48,14 Q22,16 22,48 L18,70 L78,70 L74,48 Q74,16 48,14 Z", "#ffffff", INK, LINE) +
+        circle(48, 80, 8, "#ffffff", INK, LINE) + circle(48, 12, 5, "#ffffff", INK, 3))
+    put("ui/icons/sound_on", 96, 96, path("M18,38 L34,38 L54,20 L54,76 L34,58 L18,58 Z", "#ffffff", INK, LINE) +
+        path("M64,34 Q74,48 64,62 M72,24 Q90,48 72,72", "none", INK, 5))
+    put("ui/icons/sound_off", 96, 96, path("M18,38 L34,38 L54,20 L54,76 L34,58 L18,58 Z", "#d8d4d0", INK, LINE) +
+        line(64, 36, 86, 60, "#e23a3a", 7) + line(86, 36, 64, 60, "#e23a3a", 7))
+    put("ui/icons/arrow", 120, 140, path("M40,10 L80,10 L80,70 L108,70 L60,130 L12,70 L40,70 Z", "#f05a4a", INK, LINE) +
+        path("M50,20 L50,62", "none", "#ffffff", 5, opacity=0.6))
+    put("ui/icons/abj_mark", 120, 120, path("M60,8 L104,24 Q108,76 60,112 Q12,76 16,24 Z", "#3aa06a", INK, LINE) +
+        text(60, 62, "正規", 30, "#ffffff") + text(60, 90, "配信", 20, "#ffffff"))
+    put("ui/icons/kirakira", 120, 120, star(60, 60, 44, 10, 4, "#fff2a8", INK, 3) + star(96, 24, 14, 4, 4, "#ffffff", INK, 2.5) +
+        star(22, 98, 12, 3, 4, "#ffffff", INK, 2.5))
+
+
+# ---- wait slots ---------------------------------------------------------------------------------
+
+def gen_slots():
+    n = 4
+    for i in range(n):
+        # entry 0 = almost finished, entry n-1 = just begun
+        frac = 1 - (i + 0.5) / n
+        a = -90 + 360 * frac
+        x, y = 60 + 44 * math.cos(math.radians(a)), 60 + 44 * math.sin(math.radians(a))
+        large = 1 if frac > 0.5 else 0
+        arc = f"M60,16 A44,44 0 {large} 1 {f(x)},{f(y)}"
+        put(f"ui/slot/gauge{i}", 120, 120, circle(60, 60, 44, "none", "#e8e0d0", 14) + path(arc, "none", "#f4a030", 14) +
+            circle(60, 60, 52, "none", INK, 3) + circle(60, 60, 36, "none", INK, 3))
+    put("ui/slot/ready", 160, 140, ellipse(80, 112, 70, 18, "#ffffff", INK, LINE) + rice_body(80, 110, 110, 70) +
+        group([neta_slab("#e0463e", None)], tr(24, 38, 0.56)) + star(140, 24, 14, 5, 4, "#fff2a8", INK, 2.5))
+    put("ui/slot/movie", 140, 120, rect(18, 40, 104, 66, "#4a4a56", rx=8) + path("M18,40 L30,14 L126,28 L122,40 Z", "#ffffff", INK, LINE) +
+        path("M50,18 L44,38 M78,22 L72,40 M104,26 L100,40", "none", INK, 5) + poly([(58, 56), (58, 92), (90, 74)], "#ffffff", INK, 3))
+    backs = {"back_wait": ("#f6ead2", "#d8c8a8"), "back_answer": ("#ffe08a", "#f4a030"),
+             "back_result": ("#ffd0d8", "#f05a7a"), "back_disable": ("#d8d4d0", "#a8a4a0")}
+    for name, (fill, edge) in backs.items():
+        body = rect(6, 6, 188, 188, fill, rx=28, stroke=INK, sw=LINE) + rect(18, 18, 164, 164, "none", rx=20, stroke=edge, sw=4)
+        if name == "back_disable":
+            body += path("M78,92 L78,74 Q78,54 100,54 Q122,54 122,74 L122,92", "none", "#8a8680", 10) + rect(68, 90, 64, 54, "#8a8680", rx=8, sw=0)
+        if name == "back_answer":
+            body += path("M84,150 L70,132 L130,72 L148,90 L88,150 Z", "#ffffff", INK, 3.5) + poly([(70, 132), (62, 158), (88, 150)], "#3a2e2a", sw=0)
+        put(f"ui/slot/{name}", 200, 200, body, border=[40, 40, 40, 40])
+
+
+# ---- frames and buttons (9-slice) ----------------------------------------------------------------
+
+def gen_frames():
+    put("ui/shot/text_frame", 120, 120, rect(6, 6, 108, 108, "#ffffff", rx=14, stroke="#f05a4a", sw=5, stroke_dasharray="14 8", fill_opacity=0.35),
+        border=[30, 30, 30, 30])
+    put("ui/frames/panel", 160, 160, rect(4, 4, 152, 152, "#c8985a", rx=26, stroke=INK, sw=LINE) +
+        rect(18, 18, 124, 124, "#fdf6e8", rx=16, stroke=INK, sw=3), border=[44, 44, 44, 44])
+    put("ui/frames/dialog", 160, 160, rect(4, 4, 152, 152, "#ffffff", rx=30, stroke=INK, sw=LINE) +
+        rect(14, 14, 132, 132, "none", rx=22, stroke="#f4cf4a", sw=5), border=[48, 48, 48, 48])
+    put("ui/frames/title_bar", 200, 80, rect(4, 4, 192, 72, "#c2413f", rx=20, stroke=INK, sw=LINE) +
+        path("M20,18 L180,18", "none", "#e8706a", 5), border=[40, 30, 40, 30])
+    put("ui/frames/noren", 240, 120, path("M4,4 L236,4 L236,112 L180,100 L120,112 L60,100 L4,112 Z", "#2e4a7a", INK, LINE) +
+        line(80, 14, 80, 104, "#1e3a6a", 4) + line(160, 14, 160, 104, "#1e3a6a", 4))
+    buttons = {"red": "#f05a4a", "blue": "#4a8ae0", "green": "#5ab04a", "yellow": "#f4c23a", "gray": "#b8b4b0"}
+    for name, col in buttons.items():
+        put(f"ui/buttons/btn_{name}", 160, 96, rect(4, 10, 152, 82, shade(col, 0.35), rx=36, stroke=INK, sw=LINE) +
+            rect(4, 4, 152, 78, col, rx=36, stroke=INK, sw=LINE) + path("M30,22 Q80,16 130,22", "none", light(col, 0.5), 6),
+            border=[44, 40, 44, 48])
+    put("ui/buttons/btn_close", 96, 96, circle(48, 50, 40, "#8a8680", INK, LINE) + circle(48, 46, 40, "#ffffff", INK, LINE) +
+        line(32, 30, 64, 62, INK, 8) + line(64, 30, 32, 62, INK, 8))
+    put("ui/buttons/btn_back", 96, 96, circle(48, 50, 40, "#8a8680", INK, LINE) + circle(48, 46, 40, "#ffffff", INK, LINE) +
+        path("M58,24 L32,46 L58,68", "none", INK, 9))
+    put("ui/buttons/tab_on", 180, 90, rect(4, 4, 172, 82, "#fdf6e8", rx=20, stroke=INK, sw=LINE), border=[30, 30, 30, 30])
+    put("ui/buttons/tab_off", 180, 90, rect(4, 12, 172, 74, "#d8c8a8", rx=20, stroke=INK, sw=LINE), border=[30, 34, 30, 30])
+
+
+# ---- shop goods ------------------------------------------------------------------------------------
+
+def gen_shop():
+    S = 160
+    put("shop/vinegar", S, S, rect(56, 20, 48, 20, "#c2413f", rx=6) + path("M50,40 L110,40 L120,70 L120,146 L40,146 L40,70 Z", "#f4f0e4", INK, LINE) +
+        rect(48, 80, 64, 50, "#ffffff", rx=6, stroke=INK, sw=3) + text(80, 118, "酢", 34, "#c2413f"))
+    put("shop/bokeneta", S, S, rect(26, 30, 108, 110, "#4a8ae0", rx=10) + rect(36, 30, 98, 100, "#fdf6e8", rx=6, stroke=INK, sw=3) +
+        text(86, 78, "ネタ", 28, "#3a2e2a") + star(86, 108, 16, 6, 5, GOLD, INK, 2.5))
+    put("shop/storage", S, S, rect(24, 40, 112, 96, "#c8985a", rx=8) + line(24, 88, 136, 88, INK, 4) +
+        rect(66, 56, 28, 12, "#8a6a3a", rx=4, stroke=INK, sw=2.5) + rect(66, 104, 28, 12, "#8a6a3a", rx=4, stroke=INK, sw=2.5))
+    put("shop/special", S, S, rice_body(80, 140, 120, 70) + group([neta_slab(GOLD, "#fff2a8", 4)], tr(20, 50, 0.6)) +
+        star(30, 30, 16, 5, 4, "#fff2a8", INK, 2.5) + star(134, 46, 12, 4, 4, "#fff2a8", INK, 2.5))
+    put("shop/shari_line", S, S, "".join(ellipse(40 + i * 40, 110, 30, 10, "#ffffff", INK, 3.5) + rice_body(40 + i * 40, 106, 46, 34) for i in range(3)) +
+        path("M14,126 L146,126", "none", "#c8985a", 10))
+    for name, label, col in (("free_theme", "お題", "#f4a030"), ("free_bokeneta", "ネタ", "#5ab04a")):
+        put(f"shop/{name}", S, S, path("M16,44 L144,44 L144,70 Q132,80 144,90 L144,116 L16,116 L16,90 Q28,80 16,70 Z", col, INK, LINE) +
+            line(52, 48, 52, 112, "#ffffff", 3, stroke_dasharray="6 6") + text(98, 92, label, 30, "#ffffff"))
+    for i in range(4):
+        coins = []
+        for k in range(i + 1):
+            for j in range(2 + k):
+                coins.append(coin(40 + k * 30 + j * 6, 120 - j * 14, 26))
+        put(f"shop/coin{i}", S, S, "".join(coins))
+    for name, col in (("btn_coin", "#ffe08a"), ("btn_dia", "#bfe6fb"), ("btn_owned", "#e8e4ee"), ("btn_using", "#ffd0d8")):
+        body = rect(4, 4, 192, 232, col, rx=24, stroke=INK, sw=LINE) + rect(16, 16, 168, 150, "#ffffff", rx=16, stroke=INK, sw=3)
+        put(f"shop/{name}", 200, 240, body, border=[40, 40, 40, 80])
+    put("shop/btn_wide", 400, 160, rect(4, 4, 392, 152, "#fdf6e8", rx=24, stroke=INK, sw=LINE) +
+        rect(16, 16, 128, 128, "#ffffff", rx=16, stroke=INK, sw=3), border=[160, 40, 40, 40])
+
+
+def main():
+    gen_sushi_chara()
+    gen_toppings()
+    gen_costumes()
+    gen_icons()
+    gen_slots()
+    gen_frames()
+    gen_shop()
+    if len(sys.argv) > 1 and sys.argv[1] == "--list":
+        print("\n".join(WRITTEN))
+    print(f"{len(WRITTEN)} pictures")
+
+
+if __name__ == "__main__":
+    main()
