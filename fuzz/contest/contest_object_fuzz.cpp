@@ -31,6 +31,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ContestObjects::ApplyMinimumTally(result.quiz, 5, [] { return 0.5; });
     (void)ParseBackendDate(ContestObjects::Text(object, "createdAt"));
   }
+  auto fine = ContestObjects::ReadTodaysFineList(objects, 10520, genre_exists,
+                                                [](int a, int b, int c, int d) { return a + b + c + d; });
   (void)set;
+  (void)fine;
   return 0;
 }

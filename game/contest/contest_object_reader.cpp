@@ -195,6 +195,49 @@ JudgeSet ReadJudgeSet(const std::vector<Object>& newest_first, const std::string
   return set;
 }
 
+TodaysFineList ReadTodaysFineList(const std::vector<Object>& best_first, int build_version,
+                                  const GenreExists& genre_exists, const TallyScore& score) {
+  TodaysFineList list;
+  std::set<std::pair<std::string, std::string>> seen;
+  std::set<std::string> kept_guids, kept_themes, kept_shots;
+  for (const Object& object : best_first) {
+    if (!object.is_object()) continue;
+    TodaysFineData work;
+    work.Guid = Text(object, NCMBKeys::Guid);
+    work.ThemeWord = Text(object, NCMBKeys::ThemeWord);
+    work.ShotGenre = Text(object, NCMBKeys::ShotGenre);
+    work.ShotName = Text(object, NCMBKeys::ShotName);
+    work.Speech = Text(object, NCMBKeys::Speech);
+    if (work.ShotName.empty() || work.Speech.empty() || work.ThemeWord.empty() || !genre_exists(work.ShotGenre)) {
+      engine::log::Warning("illegal data");
+      continue;
+    }
+    if (!seen.emplace(work.Speech, work.ShotName).second) continue;
+    work.fontSize = ToInt32(object, NCMBKeys::FontSize, 20);
+    int num_answer = ToInt32(object, NCMBKeys::NumAnswer, 0);
+    int win2 = ToInt32(object, NCMBKeys::NumWin2, 0);
+    int win3 = ToInt32(object, NCMBKeys::NumWin3, 0);
+    int win4 = ToInt32(object, NCMBKeys::NumWin4, 0);
+    work.premiumNetaNum = win3;
+    work.specialNum = win4;
+    work.playerLevel = ToInt32(object, NCMBKeys::PlayerLevel, 0);
+    work.zuraIndex = ToInt32(object, NCMBKeys::ZuraIndex, 0);
+    work.score = score(num_answer, win2, win3, win4);
+    if (Has(object, NCMBKeys::ObjId)) work.ObjectId = Text(object, NCMBKeys::ObjId);
+    work.PlayerName = Text(object, NCMBKeys::PlayerName);
+    work.isReceivedReward = false;
+    if (!CheckBuild(object, build_version, list.updateNecessary)) continue;
+    // One author's works crowd the list only when theme and shot were both seen before too.
+    bool crowded = kept_guids.count(work.Guid) && kept_themes.count(work.ThemeWord) && kept_shots.count(work.ShotName);
+    if (crowded) continue;
+    kept_guids.insert(work.Guid);
+    kept_themes.insert(work.ThemeWord);
+    kept_shots.insert(work.ShotName);
+    list.entries.push_back(std::move(work));
+  }
+  return list;
+}
+
 Result ReadResult(const Object& object, const std::string& object_id) {
   Result result;
   QuizData& quiz = result.quiz;

@@ -10,6 +10,7 @@
 
 #include "game/contest/backend_client.h"
 #include "game/contest/quiz_data.h"
+#include "game/state/save_records.h"
 
 namespace ContestObjects {
 
@@ -46,6 +47,15 @@ struct Result {
   std::optional<std::vector<int>> zuraArray;  // none when the object has no (readable) costume list
 };
 Result ReadResult(const Object& object, const std::string& object_id);
+
+// Yesterday's best works, in the backend's order (best score first).
+struct TodaysFineList {
+  std::vector<TodaysFineData> entries;
+  bool updateNecessary = false;
+};
+using TallyScore = std::function<int(int num_answer, int win2, int win3, int win4)>;
+TodaysFineList ReadTodaysFineList(const std::vector<Object>& best_first, int build_version,
+                                  const GenreExists& genre_exists, const TallyScore& score);
 
 // Tops a tally up to `minimum` judgements with device-only ratings; uniform01 draws from [0, 1).
 void ApplyMinimumTally(QuizData& quiz, int minimum, const std::function<double()>& uniform01);

@@ -186,3 +186,59 @@ TEST(BackendDates, RoundTripAndRejects) {
 }
 
 }  // namespace
+
+namespace {
+
+json Fine(const std::string& guid, const std::string& theme, const std::string& shot, const std::string& speech) {
+  return json{{"Guid", guid},     {"ThemeWord", theme}, {"ShotGenre", "genreA"}, {"ShotName", shot},
+              {"Speech", speech}, {"FontSize", 22},     {"NumAnswer", 9},        {"NumWin2", 1},
+              {"NumWin3", 2},     {"NumWin4", 3},       {"ObjId", "c-" + speech}, {"Score", 999}};
+}
+
+int TallyAsNumber(int answers, int win2, int win3, int win4) { return answers * 1000 + win2 * 100 + win3 * 10 + win4; }
+
+TEST(ReadTodaysFineList, KeepRuleNeedsAuthorThemeAndShotAllSeenBefore) {
+  std::vector<json> best_first = {
+      Fine("A", "X", "S1", "one"),
+      Fine("A", "Y", "S2", "two"),    // new theme: kept
+      Fine("A", "X", "S2", "three"),  // author, theme and shot all seen: dropped
+      Fine("B", "X", "S1", "four"),   // new author: kept
+      Fine("A", "Y", "S1", "one"),    // same caption on the same shot as the first: dropped
+  };
+  auto list = ContestObjects::ReadTodaysFineList(best_first, 10520, KnownGenre, TallyAsNumber);
+  ASSERT_EQ(list.entries.size(), 3u);
+  EXPECT_EQ(list.entries[0].Speech, "one");
+  EXPECT_EQ(list.entries[1].Speech, "two");
+  EXPECT_EQ(list.entries[2].Speech, "four");
+  const TodaysFineData& first = list.entries[0];
+  EXPECT_EQ(first.ObjectId, "c-one");
+  EXPECT_EQ(first.score, 9123) << "the score is recomputed from the tally, not read";
+  EXPECT_EQ(first.premiumNetaNum, 2);
+  EXPECT_EQ(first.specialNum, 3);
+  EXPECT_EQ(first.fontSize, 22);
+  EXPECT_FALSE(first.isReceivedReward);
+}
+
+TEST(ReadTodaysFineList, DamagedEntriesDefaultOrAreSkipped) {
+  json odd = Fine("C", "Z", "S9", "odd");
+  odd["FontSize"] = "large";
+  odd["NumWin4"] = json::object();
+  odd.erase("ObjId");
+  odd["PlayerLevel"] = "x";
+  json no_theme = Fine("D", "", "S1", "none");
+  json bad_genre = Fine("D", "Q", "S1", "genre");
+  bad_genre["ShotGenre"] = 12;
+  json newer = Fine("E", "W", "S3", "newer");
+  newer["BuildVersion"] = 99999;
+  newer["IsPreferedBuild"] = true;
+  auto list = ContestObjects::ReadTodaysFineList({odd, no_theme, bad_genre, json::array(), newer}, 10520, KnownGenre,
+                                                 TallyAsNumber);
+  ASSERT_EQ(list.entries.size(), 2u);
+  EXPECT_EQ(list.entries[0].fontSize, 20);
+  EXPECT_EQ(list.entries[0].specialNum, 0);
+  EXPECT_EQ(list.entries[0].playerLevel, 0);
+  EXPECT_EQ(list.entries[0].ObjectId, "");
+  EXPECT_TRUE(list.updateNecessary);
+}
+
+}  // namespace
