@@ -10,7 +10,7 @@
 #include <vector>
 
 namespace engine {
-class Sprite;
+struct Sprite;
 }
 
 // A shot picture as the engine draws it; null for none.
