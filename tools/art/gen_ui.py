@@ -232,7 +232,7 @@ def gen_icons():
 # ---- wait slots ---------------------------------------------------------------------------------
 
 def gen_slots():
-    n = 4
+    n = 6
     for i in range(n):
         # entry 0 = almost finished, entry n-1 = just begun
         frac = 1 - (i + 0.5) / n
@@ -293,8 +293,8 @@ def gen_shop():
         text(86, 78, "ネタ", 28, "#3a2e2a") + star(86, 108, 16, 6, 5, GOLD, INK, 2.5))
     put("shop/storage", S, S, rect(24, 40, 112, 96, "#c8985a", rx=8) + line(24, 88, 136, 88, INK, 4) +
         rect(66, 56, 28, 12, "#8a6a3a", rx=4, stroke=INK, sw=2.5) + rect(66, 104, 28, 12, "#8a6a3a", rx=4, stroke=INK, sw=2.5))
-    put("shop/special", S, S, rice_body(80, 140, 120, 70) + group([neta_slab(GOLD, "#fff2a8", 4)], tr(20, 50, 0.6)) +
-        star(30, 30, 16, 5, 4, "#fff2a8", INK, 2.5) + star(134, 46, 12, 4, 4, "#fff2a8", INK, 2.5))
+    put("shop/special", S, S, path("M20,150 L30,96 L130,96 L140,150 Z", "#c2413f", INK, LINE) + path("M30,96 Q80,80 130,96", "none", INK, 4) +
+        shachihoko(86, 60, 1.2) + star(24, 30, 14, 5, 4, "#fff2a8", INK, 2.5) + star(140, 40, 11, 4, 4, "#fff2a8", INK, 2.5))
     put("shop/shari_line", S, S, "".join(ellipse(40 + i * 40, 110, 30, 10, "#ffffff", INK, 3.5) + rice_body(40 + i * 40, 106, 46, 34) for i in range(3)) +
         path("M14,126 L146,126", "none", "#c8985a", 10))
     for name, label, col in (("free_theme", "お題", "#f4a030"), ("free_bokeneta", "ネタ", "#5ab04a")):
@@ -307,10 +307,228 @@ def gen_shop():
                 coins.append(coin(40 + k * 30 + j * 6, 120 - j * 14, 26))
         put(f"shop/coin{i}", S, S, "".join(coins))
     for name, col in (("btn_coin", "#ffe08a"), ("btn_dia", "#bfe6fb"), ("btn_owned", "#e8e4ee"), ("btn_using", "#ffd0d8")):
-        body = rect(4, 4, 192, 232, col, rx=24, stroke=INK, sw=LINE) + rect(16, 16, 168, 150, "#ffffff", rx=16, stroke=INK, sw=3)
-        put(f"shop/{name}", 200, 240, body, border=[40, 40, 40, 80])
-    put("shop/btn_wide", 400, 160, rect(4, 4, 392, 152, "#fdf6e8", rx=24, stroke=INK, sw=LINE) +
-        rect(16, 16, 128, 128, "#ffffff", rx=16, stroke=INK, sw=3), border=[160, 40, 40, 40])
+        body = rect(4, 4, 202, 202, col, rx=26, stroke=INK, sw=LINE) + rect(16, 16, 178, 130, "#ffffff", rx=18, stroke=INK, sw=3)
+        if name == "btn_using":
+            body += rect(150, 8, 52, 30, "#f05a7a", rx=12, stroke=INK, sw=3) + path("M162,22 l8,8 l16,-14", "none", "#ffffff", 5)
+        if name == "btn_owned":
+            body += path("M168,20 l8,8 l16,-14", "none", "#5ab04a", 6)
+        put(f"shop/{name}", 210, 210, body, border=[44, 44, 44, 70])
+    put("shop/btn_wide", 650, 110, rect(4, 4, 642, 102, "#fdf6e8", rx=26, stroke=INK, sw=LINE) +
+        rect(14, 14, 82, 82, "#ffffff", rx=16, stroke=INK, sw=3), border=[110, 40, 40, 40])
+
+
+# ---- studio: plate, cloth bundle, chef, bird, envelope, tubs, rice machine ----------------------------
+
+def plate(cx, cy, w):
+    return ellipse(cx, cy + 6, w / 2, w * 0.13, "#c8d8e8", INK, LINE) + ellipse(cx, cy, w / 2, w * 0.13, "#ffffff", INK, LINE) + \
+        ellipse(cx, cy, w * 0.34, w * 0.07, "none", "#9ab8d8", 3)
+
+
+def gen_studio():
+    put("studio/plate/plate0", 220, 70, plate(110, 32, 200))
+    # cloth bundle: 0 spread open around a sushi ... 7 knotted on top
+    for i in range(8):
+        t = i / 7
+        cloth = "#3e8a5a"
+        o = []
+        spread = 96 * (1 - t) + 40 * t
+        top = 130 - 110 * t
+        if i < 4:
+            o.append(rice_body(110, 150, 120, 74))
+            o.append(group([neta_slab("#e0463e", None)], tr(50, 80, 0.6)))
+        body = (f"M{110-spread-10},{170} Q{110-spread},{top+40} {110-24*t},{top} L{110+24*t},{top} "
+                f"Q{110+spread},{top+40} {110+spread+10},{170} Q110,{196} {110-spread-10},{170} Z")
+        o.insert(0 if i < 4 else 0, path(body, cloth, INK, LINE) if i >= 4 else "")
+        if i < 4:   # the cloth still lies under and beside the sushi, its corners rising
+            u = i / 3
+            cy = 176 - 130 * u
+            o.insert(0, path(f"M{4 + 30 * u},176 Q110,198 {216 - 30 * u},176 L{200 - 40 * u},{cy} L{150 - 10 * u},{176 - 20 * u} "
+                             f"L{70 + 10 * u},{176 - 20 * u} L{20 + 40 * u},{cy} Z", cloth, INK, LINE))
+        for k in range(3):
+            o.append(path(f"M{60 + k * 45},{176} q10,-10 20,0 t20,0", "none", "#ffffff", 3, opacity=0.7))
+        if i >= 5:
+            o.append(path(f"M110,{top+6} Q80,{top-30} 70,{top-10} Q90,{top} 110,{top+10} Q130,{top} 150,{top-10} Q140,{top-30} 110,{top+6} Z",
+                          cloth, INK, LINE))
+            o.append(circle(110, top + 8, 12, shade(cloth, 0.3), INK, 3.5))
+        put(f"studio/furoshiki/f{i}", 220, 200, "".join(o))
+    # the chef: 0/1 bob, 2 a proud wink
+    for i in range(3):
+        up = 0 if i != 1 else -6
+        o = [ellipse(120, 316, 90, 12, "#000000", sw=0, opacity=0.12),
+             path(f"M40,320 Q40,{200+up} 120,{196+up} Q200,{200+up} 200,320 Z", "#ffffff", INK, LINE),
+             path(f"M96,{200+up} L120,{250+up} L144,{200+up}", "none", INK, 3.5),
+             rect(60, 270 + up, 120, 14, "#3e4a7a", rx=4, stroke=INK, sw=3),
+             circle(120, 130 + up, 66, "#ffdcbc", INK, LINE),
+             path(f"M54,{112+up} Q120,{80+up} 186,{112+up} L186,{96+up} Q120,{64+up} 54,{96+up} Z", "#ffffff", INK, LINE),
+             path(f"M176,{96+up} l26,-10 l-6,22 Z", "#ffffff", INK, 3.5),
+             path(f"M70,{150+up} Q120,{176+up} 170,{150+up}", "none", INK, 0)]
+        for x in (96, 144):
+            if i == 2 and x == 144:
+                o.append(path(f"M{x-10},{128+up} Q{x},{120+up} {x+10},{128+up}", "none", INK, 5))
+            else:
+                o.append(ellipse(x, 128 + up, 6, 8, INK, sw=0))
+            o.append(line(x - 14, 108 + up, x + 12, 110 + up, INK, 6))
+        o.append(path(f"M86,{160+up} Q104,{150+up} 120,{160+up} Q136,{150+up} 154,{160+up}", "none", "#4a3a34", 8))
+        o.append(path(f"M104,{174+up} Q120,{186+up} 136,{174+up}", "none", INK, 4))
+        o.append(ellipse(78, 150 + up, 10, 6, "#f4a0a0", sw=0) + ellipse(162, 150 + up, 10, 6, "#f4a0a0", sw=0))
+        put(f"studio/taisho/taisho{i}", 240, 330, "".join(o))
+    # the bird "torida": round, yellow, red headband
+    def bird(wing_up, beak_open, look=0):
+        o = [ellipse(100, 176, 50, 8, "#000000", sw=0, opacity=0.12),
+             line(86, 150, 82, 172, "#f49a3a", 6) + line(114, 150, 118, 172, "#f49a3a", 6),
+             ellipse(100, 110, 66, 58, "#ffe07a", INK, LINE),
+             ellipse(100, 126, 40, 32, "#fff6d0", sw=0)]
+        wy = -40 if wing_up else 10
+        o.append(path(f"M44,104 Q10,{90+wy} 4,{70+wy} Q30,{80+wy} 50,{90}", "#ffd04a", INK, LINE))
+        o.append(path(f"M156,104 Q190,{90+wy} 196,{70+wy} Q170,{80+wy} 150,{90}", "#ffd04a", INK, LINE))
+        o.append(path("M44,78 Q100,54 156,78 L154,90 Q100,68 46,90 Z", "#e23a3a", INK, 3.5))
+        o.append(path("M152,82 l22,-8 l-4,18 Z", "#e23a3a", INK, 3))
+        o.append(ellipse(80 + look, 100, 6, 8, INK, sw=0) + ellipse(120 + look, 100, 6, 8, INK, sw=0))
+        o.append(ellipse(66, 116, 9, 5, "#f4a0a0", sw=0) + ellipse(134, 116, 9, 5, "#f4a0a0", sw=0))
+        if beak_open:
+            o.append(path("M88,112 L112,112 L100,124 Z", "#f49a3a", INK, 3) + path("M88,116 L112,116 L100,136 Z", "#f49a3a", INK, 3))
+        else:
+            o.append(path("M86,112 L114,112 L100,128 Z", "#f49a3a", INK, 3))
+        return "".join(o)
+    put("studio/torida/fly0", 200, 190, bird(True, False))
+    put("studio/torida/fly1", 200, 190, bird(False, False))
+    put("studio/torida/talk0", 200, 190, bird(False, False, 2))
+    put("studio/torida/talk1", 200, 190, bird(False, True, 2))
+    put("studio/torida/ad0", 240, 240, rect(40, 8, 160, 80, "#4a4a56", rx=12) + rect(52, 18, 136, 58, "#7ad0f0", rx=6, sw=0) +
+        poly([(110, 30), (110, 66), (138, 48)], "#ffffff", INK, 3) + group([bird(True, True)], tr(20, 60, 1.0)))
+    put("studio/torida/ad1", 240, 240, rect(40, 8, 160, 80, "#4a4a56", rx=12) + rect(52, 18, 136, 58, "#7ad0f0", rx=6, sw=0) +
+        poly([(110, 30), (110, 66), (138, 48)], "#ffffff", INK, 3) + group([bird(False, False)], tr(20, 60, 1.0)))
+    put("studio/torida/envelope", 160, 120, rect(8, 14, 144, 96, "#fdf6e8", rx=8) + path("M8,22 L80,70 L152,22", "none", INK, LINE) +
+        circle(80, 70, 14, "#e23a3a", INK, 3.5) + text(80, 78, "寿", 16, "#ffffff"))
+    # tubs: empty, half, full
+    for i in range(3):
+        o = [path("M20,60 L180,60 L166,150 L34,150 Z", "#d8a060", INK, LINE)]
+        for k in range(1, 5):
+            x = 20 + k * 32
+            o.append(line(x, 62, x - (x - 100) * 0.09, 148, "#b8803a", 3))
+        o.append(rect(24, 80, 152, 12, "#8a6a3a", rx=4, stroke=INK, sw=3) + rect(30, 124, 140, 12, "#8a6a3a", rx=4, stroke=INK, sw=3))
+        o.append(ellipse(100, 60, 80, 16, "#b8803a", INK, LINE))
+        for k in range(i * 2):
+            x = 54 + (k % 3) * 46
+            y = 54 - (k // 3) * 20
+            o.append(group([rice_body(0, 0, 44, 30), neta_slab(["#e0463e", "#f49a6a", "#f6e6a0"][k % 3], None)], None,
+                           transform=f"translate({x} {y})") if False else
+                     group([rice_body(x, y, 44, 30)]) + group([neta_slab(["#e0463e", "#f49a6a", "#f6e6a0"][k % 3], None)], tr(x - 24, y - 38, 0.24)))
+        put(f"studio/oke/oke{i}", 200, 160, "".join(o))
+    put("studio/shari/ball", 120, 100, rice_body(60, 94, 96, 70))
+    # rice machine: 0 rest, 1 pressing, 2 and 3 release
+    for i in range(4):
+        press = [0, 26, 8, 0][i]
+        o = [rect(30, 60, 180, 190, "#e86a5a", rx=20), rect(50, 90, 140, 90, "#fdf6e8", rx=10, stroke=INK, sw=3.5),
+             rect(100, 40 + press, 40, 40, "#c8d4e0", rx=6, stroke=INK, sw=3.5), rect(70, 20 + press, 100, 26, "#9aa4b4", rx=8),
+             rect(60, 250, 120, 20, "#4a4a56", rx=6), text(120, 230, "すし", 26, "#ffffff")]
+        if i >= 2:
+            o.append(rice_body(120, 176 if i == 2 else 290, 60, 44))
+        if i == 1:
+            o.append(path("M84,130 l10,10 m30,-10 l-10,10 m40,-10 l-10,10", "none", INK, 3))
+        put(f"studio/machine/m{i}", 240, 300, "".join(o))
+    put("studio/machine/smoke", 120, 100, "".join(circle(x, y, r, "#ffffff", INK, 3.5) for x, y, r in [(40, 60, 26), (70, 44, 30), (92, 66, 22)]) +
+        path("M28,70 Q60,92 100,72", "none", "#ffffff", 10))
+    put("ui/answer/letter", 200, 140, path("M10,20 L180,10 L190,120 L20,130 Z", "#fdf6e8", INK, LINE) +
+        "".join(line(40, 40 + k * 20, 160, 34 + k * 20, "#c8b8a0", 4) for k in range(4)) + circle(170, 110, 16, "#e23a3a", INK, 3))
+
+
+# ---- results: treasure boxes and falling cushions -----------------------------------------------
+
+def chest(kind, frame):
+    body, lid, trim = {"out": ("#c8985a", "#b8844a", "#8a6a3a"), "safe": ("#c2413f", "#a8302e", "#3a2e2a"),
+                       "clear": ("#c2413f", "#a8302e", GOLD), "promo": (GOLD, "#e8a82a", "#fff2a8")}[kind]
+    big = 1.12 if kind == "promo" else 1.0
+    o = []
+    opening = [0, 12, 30, 55, 55][frame]
+    if frame >= 3:
+        glow = "#fff2a8"
+        n = 10 if frame == 3 else 12
+        for k in range(n):
+            a = math.radians(-180 + k * 180 / (n - 1))
+            o.append(poly([(120, 120), (120 + 140 * math.cos(a - 0.08), 120 + 140 * math.sin(a - 0.08)),
+                           (120 + 140 * math.cos(a + 0.08), 120 + 140 * math.sin(a + 0.08))], glow, sw=0, opacity=0.8))
+        o.append(ellipse(120, 124, 70, 20, "#ffffff", sw=0, opacity=0.9))
+    o.append(rect(40, 120, 160, 100, body, rx=10))
+    o.append(rect(40, 120, 160, 16, trim, sw=3) + rect(108, 120, 24, 100, trim, sw=3))
+    if opening:
+        o.append(group([path("M40,120 Q40,70 120,70 Q200,70 200,120 Z", lid, INK, LINE), rect(40, 112, 160, 12, trim, sw=3)],
+                       f"rotate({-opening} 40 120)"))
+    else:
+        o.append(path("M40,120 Q40,70 120,70 Q200,70 200,120 Z", lid, INK, LINE) + rect(40, 112, 160, 12, trim, sw=3) +
+                 rect(108, 100, 24, 30, trim, rx=4, stroke=INK, sw=3) + circle(120, 114, 5, INK, sw=0))
+    if frame == 4:
+        o.append(star(60, 60, 18, 5, 4, "#ffffff", INK, 2.5) + star(190, 80, 14, 4, 4, "#ffffff", INK, 2.5))
+    elif frame == 3:
+        o.append(star(200, 40, 14, 4, 4, "#ffffff", INK, 2.5))
+    return group(o, f"translate({120 - 120 * big} {240 - 240 * big}) scale({big})")
+
+
+def gen_results():
+    for kind in ("out", "safe", "clear", "promo"):
+        for frame in range(5):
+            put(f"result/box/{kind}{frame}", 240, 240, chest(kind, frame))
+    poses = [(-18, 0, 1.0, 1.0), (14, -10, 1.0, 1.0), (0, 34, 1.12, 0.7), (0, 20, 0.96, 1.08), (0, 30, 1.04, 0.9), (0, 28, 1.0, 1.0)]
+    for i, (rot, dy, sx, sy) in enumerate(poses):
+        g = group([zabuton(0, 0, 1.65)], f"translate(110 {84 + dy * 0.6}) rotate({rot}) scale({sx} {sy})")
+        lines = ""
+        if i < 2:
+            lines = "".join(line(50 + k * 60, 10, 50 + k * 60, 36, "#8a8680", 3) for k in range(3))
+        put(f"result/zabuton/z{i}", 220, 180, lines + g)
+
+
+# ---- rooms, launch logo, application icon --------------------------------------------------------
+
+def room(kind):
+    W_, H_ = 1080, 1920
+    walls = {"studio": ("#f6e2c0", "#c8985a"), "syari": ("#e2f0e0", "#9ac08a"), "shop": ("#fde6d0", "#e0a070"),
+             "collection": ("#e6e0f4", "#a89ad0"), "setting": ("#e4ecf4", "#9ab0c8"), "quest": ("#fdf0c8", "#e0b860"),
+             "theme": ("#f8e0e8", "#d8a0b8")}
+    wall, wood = walls[kind]
+    o = [rect(0, 0, W_, H_, wall, sw=0)]
+    for x in range(0, W_, 120):
+        o.append(line(x, 0, x, 1300, shade(wall, 0.08), 10))
+    o.append(rect(0, 0, W_, 90, "#2e4a7a", sw=0) + line(0, 90, W_, 90, INK, 4))
+    for k in range(5):
+        o.append(path(f"M{k*216},90 L{k*216+216},90 L{k*216+210},300 L{k*216+6},300 Z", "#2e4a7a", INK, LINE))
+    o.append(text(540, 230, {"studio": "寿司", "syari": "ネタ帳", "shop": "売店", "collection": "作品", "setting": "設定",
+                             "quest": "お題目", "theme": "お題"}[kind], 110, "#ffffff"))
+    for x in (120, 960):
+        o.append(group([lantern(0, 0)], tr(x, 440, 2.4)))
+    o.append(rect(0, 1300, W_, 620, wood, sw=0) + line(0, 1300, W_, 1300, INK, 5))
+    for y in range(1360, H_, 90):
+        o.append(line(0, y, W_, y, shade(wood, 0.15), 4))
+    o.append(rect(-10, 1240, W_ + 20, 90, shade(wood, 0.1), rx=10))
+    return svg_doc(W_, H_, "".join(o))
+
+
+def lantern(x, y):
+    return (line(x, y - 40, x, y - 70, INK, 3) + ellipse(x, y, 30, 40, "#ffe08a") +
+            rect(x - 20, y - 44, 40, 10, INK, rx=3, sw=0) + rect(x - 20, y + 34, 40, 10, INK, rx=3, sw=0) +
+            line(x - 26, y - 10, x + 26, y - 10, "#e0a040", 2) + line(x - 26, y + 12, x + 26, y + 12, "#e0a040", 2))
+
+
+def logo_mark(cx, cy, s):
+    """The game's mark: a beaming sushi with a speech balloon."""
+    g = [circle(0, 0, 300, "#ffffff", INK, 8), circle(0, 0, 276, "#ffe08a", sw=0),
+         group([rice_body(0, 150, 380, 240), sushi_face(0, 64, 3, 0)], "scale(1.0)"),
+         group([neta_slab("#e0463e", "#ffffff", 4)], "translate(-190 -160) scale(1.9)"),
+         path("M40,-250 L260,-250 Q290,-250 290,-220 L290,-110 Q290,-80 260,-80 L150,-80 L110,-40 L120,-80 L40,-80 Q10,-80 10,-110 L10,-220 Q10,-250 40,-250 Z",
+              "#ffffff", INK, 7),
+         text(150, -138, "ボケ", 64, "#c2413f")]
+    return group(g, tr(cx, cy, s))
+
+
+def gen_rooms_logo_icon():
+    for kind in ("studio", "syari", "shop", "collection", "setting", "quest", "theme"):
+        p = os.path.join(ART, "rooms", kind, "bg.svg")
+        os.makedirs(os.path.dirname(p), exist_ok=True)
+        with open(p, "w", encoding="utf-8") as fh:
+            fh.write(room(kind))
+        WRITTEN.append(f"rooms/{kind}/bg")
+    put("logo/launch_logo", 800, 800, logo_mark(400, 350, 0.95) +
+        text(400, 720, "すしボケ道場", 92, "#3a2e2a") + text(400, 770, "SUSHI BOKE DOJO", 34, "#c2413f"))
+    put("app/icon", 512, 512, rect(0, 0, 512, 512, "#c2413f", rx=96, sw=0) + logo_mark(256, 266, 0.72))
 
 
 def main():
@@ -321,6 +539,9 @@ def main():
     gen_slots()
     gen_frames()
     gen_shop()
+    gen_studio()
+    gen_results()
+    gen_rooms_logo_icon()
     if len(sys.argv) > 1 and sys.argv[1] == "--list":
         print("\n".join(WRITTEN))
     print(f"{len(WRITTEN)} pictures")
