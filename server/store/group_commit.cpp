@@ -1,0 +1,305 @@
+#include "server/store/group_commit.h"
+
+#include <algorithm>
+#include <chrono>
+#include <map>
+
+namespace server {
+
+namespace {
+
+bool Mergeable(const UpdateSpec& spec) {
+  for (const auto& op : spec.ops) {
+    if (op.kind == FieldOp::Kind::kSet) return false;
+  }
+  return true;
+}
+
+Mark VoteMark(const UpdateSpec& spec) { return {"vote", spec.className, spec.id, *spec.onceFor, spec.updatedAt}; }
+
+// Folds increments (summed per field) and appends (concatenated per field) of several updates.
+UpdateSpec Merge(const std::vector<WriteOp*>& ops) {
+  UpdateSpec merged;
+  merged.className = ops.front()->update.className;
+  merged.id = ops.front()->update.id;
+  std::map<std::string, std::size_t> position;
+  for (const WriteOp* op : ops) {
+    merged.updatedAt = std::max(merged.updatedAt, op->update.updatedAt);
+    for (const auto& fieldOp : op->update.ops) {
+      auto key = std::to_string(static_cast<int>(fieldOp.kind)) + fieldOp.field;
+      auto found = position.find(key);
+      if (found == position.end()) {
+        position.emplace(key, merged.ops.size());
+        merged.ops.push_back(fieldOp);
+        continue;
+      }
+      auto& target = merged.ops[found->second].value;
+      if (fieldOp.kind == FieldOp::Kind::kIncrement) {
+        if (target.is_number_integer() && fieldOp.value.is_number_integer()) {
+          target = target.get<int64_t>() + fieldOp.value.get<int64_t>();
+        } else {
+          target = target.get<double>() + fieldOp.value.get<double>();
+        }
+      } else {
+        for (const auto& item : fieldOp.value) target.push_back(item);
+      }
+    }
+  }
+  return merged;
+}
+
+}  // namespace
+
+GroupCommitter::GroupCommitter(int writers, int maxBatch, int gatherMicros, ConnectionFactory factory)
+    : writers_(std::max(1, writers)),
+      maxBatch_(std::max(1, maxBatch)),
+      gatherMicros_(gatherMicros),
+      factory_(std::move(factory)) {}
+
+GroupCommitter::~GroupCommitter() { Stop(); }
+
+bool GroupCommitter::Start(std::string* error) {
+  for (int i = 0; i < writers_; ++i) {
+    auto connection = factory_(error);
+    if (!connection) return false;
+    connections_.push_back(std::move(connection));
+  }
+  for (auto& connection : connections_) threads_.emplace_back([this, c = connection.get()] { Run(c); });
+  return true;
+}
+
+void GroupCommitter::Submit(std::unique_ptr<WriteOp> op) {
+  {
+    std::lock_guard lock(mutex_);
+    if (!stopping_) {
+      queue_.push_back(std::move(op));
+      op = nullptr;
+    }
+  }
+  if (op) {
+    op->error = {StoreStatus::kUnavailable, "store is closing"};
+    op->done(*op);
+    return;
+  }
+  ready_.notify_one();
+}
+
+void GroupCommitter::Stop() {
+  {
+    std::lock_guard lock(mutex_);
+    stopping_ = true;
+  }
+  ready_.notify_all();
+  for (auto& thread : threads_) thread.join();
+  threads_.clear();
+  connections_.clear();
+}
+
+void GroupCommitter::Run(WriteConnection* connection) {
+  std::vector<std::unique_ptr<WriteOp>> batch;
+  for (;;) {
+    {
+      std::unique_lock lock(mutex_);
+      ready_.wait(lock, [&] { return stopping_ || !queue_.empty(); });
+      if (queue_.empty()) return;  // stopping and drained
+      if (gatherMicros_ > 0 && static_cast<int>(queue_.size()) < maxBatch_ && !stopping_) {
+        ready_.wait_for(lock, std::chrono::microseconds(gatherMicros_),
+                        [&] { return stopping_ || static_cast<int>(queue_.size()) >= maxBatch_; });
+      }
+      while (!queue_.empty() && static_cast<int>(batch.size()) < maxBatch_) {
+        batch.push_back(std::move(queue_.front()));
+        queue_.pop_front();
+      }
+      if (!queue_.empty()) ready_.notify_one();
+    }
+    RunBatch(connection, batch);
+    for (auto& op : batch) op->done(*op);
+    batch.clear();
+  }
+}
+
+void GroupCommitter::RunBatch(WriteConnection* connection, std::vector<std::unique_ptr<WriteOp>>& batch) {
+  std::vector<std::unique_ptr<WriteOp>> failed;
+  for (int attempt = 0;; ++attempt) {
+    for (auto& op : batch) {
+      op->error = {};
+      op->signUp = {};
+    }
+    std::size_t failedAt = batch.size();
+    SqlOutcome outcome = connection->Begin();
+    if (outcome == SqlOutcome::kOk) outcome = Apply(connection, batch, &failedAt);
+    if (outcome == SqlOutcome::kOk) outcome = connection->Commit();
+    if (outcome == SqlOutcome::kOk) break;
+    std::string message = connection->LastError();
+    connection->Rollback();
+    if (outcome == SqlOutcome::kRetry && attempt < 50) {
+      std::this_thread::sleep_for(std::chrono::microseconds(100 * (attempt + 1)));
+      continue;
+    }
+    if (failedAt < batch.size() && outcome == SqlOutcome::kFailed) {
+      // One statement failed: answer that one and run the rest again without it.
+      batch[failedAt]->error = {StoreStatus::kInvalid, message};
+      failed.push_back(std::move(batch[failedAt]));
+      batch.erase(batch.begin() + static_cast<std::ptrdiff_t>(failedAt));
+      continue;
+    }
+    for (auto& op : batch) op->error = {StoreStatus::kUnavailable, message};
+    break;
+  }
+  for (auto& op : failed) batch.push_back(std::move(op));
+}
+
+SqlOutcome GroupCommitter::Apply(WriteConnection* connection, std::vector<std::unique_ptr<WriteOp>>& batch,
+                                 std::size_t* failedAt) {
+  std::map<std::pair<std::string, std::string>, std::vector<std::size_t>> updates;
+  std::vector<std::size_t> deletes;
+  SqlOutcome outcome = SqlOutcome::kOk;
+  auto fail = [&](std::size_t index, SqlOutcome result) {
+    *failedAt = index;
+    return result;
+  };
+  for (std::size_t i = 0; i < batch.size(); ++i) {
+    WriteOp& op = *batch[i];
+    switch (op.type) {
+      case WriteOp::Type::kCreate: {
+        bool inserted = false;
+        if ((outcome = connection->Insert(op.record, &inserted)) != SqlOutcome::kOk) return fail(i, outcome);
+        if (!inserted) op.error = {StoreStatus::kConflict, "an object with this id exists"};
+        break;
+      }
+      case WriteOp::Type::kSignUp: {
+        std::optional<SessionRecord> existing;
+        if ((outcome = connection->FindSessionByAuth(op.session.authId, &existing)) != SqlOutcome::kOk) {
+          return fail(i, outcome);
+        }
+        if (existing) {
+          op.signUp = {*existing, false};
+        } else {
+          if ((outcome = connection->InsertSession(op.session)) != SqlOutcome::kOk) return fail(i, outcome);
+          op.signUp = {op.session, true};
+        }
+        break;
+      }
+      case WriteOp::Type::kMarks:
+        for (const auto& mark : op.marks) {
+          bool inserted = false;
+          if ((outcome = connection->InsertMark(mark, &inserted)) != SqlOutcome::kOk) return fail(i, outcome);
+        }
+        break;
+      case WriteOp::Type::kUpdate:
+        updates[{op.update.className, op.update.id}].push_back(i);
+        break;
+      case WriteOp::Type::kDelete:
+        deletes.push_back(i);
+        break;
+    }
+  }
+  // Updates in key order, so that concurrent batches lock rows in the same order.
+  for (auto& [key, indices] : updates) {
+    std::vector<std::size_t> mergeable;
+    for (std::size_t index : indices) {
+      WriteOp& op = *batch[index];
+      if (op.update.onceFor) {
+        bool inserted = false;
+        if ((outcome = connection->InsertMark(VoteMark(op.update), &inserted)) != SqlOutcome::kOk) {
+          return fail(index, outcome);
+        }
+        if (!inserted) {
+          op.error = {StoreStatus::kConflict, "already done once"};
+          continue;
+        }
+      }
+      if (Mergeable(op.update)) {
+        mergeable.push_back(index);
+        continue;
+      }
+      int rows = 0;
+      if ((outcome = connection->Update(op.update, &rows)) != SqlOutcome::kOk) return fail(index, outcome);
+      if (rows == 0) {
+        op.error = {StoreStatus::kNotFound, "object not found"};
+        if (op.update.onceFor && (outcome = connection->DeleteMark(VoteMark(op.update))) != SqlOutcome::kOk) {
+          return fail(index, outcome);
+        }
+      }
+    }
+    if (mergeable.empty()) continue;
+    std::vector<WriteOp*> ops;
+    for (std::size_t index : mergeable) ops.push_back(batch[index].get());
+    UpdateSpec merged = ops.size() == 1 ? ops.front()->update : Merge(ops);
+    int rows = 0;
+    if ((outcome = connection->Update(merged, &rows)) != SqlOutcome::kOk) return fail(mergeable.front(), outcome);
+    if (rows == 0) {
+      for (WriteOp* op : ops) {
+        op->error = {StoreStatus::kNotFound, "object not found"};
+        if (op->update.onceFor && (outcome = connection->DeleteMark(VoteMark(op->update))) != SqlOutcome::kOk) {
+          return fail(mergeable.front(), outcome);
+        }
+      }
+    }
+  }
+  for (std::size_t index : deletes) {
+    WriteOp& op = *batch[index];
+    if (op.remove.requireMark) {
+      bool found = false;
+      if ((outcome = connection->HasMark(*op.remove.requireMark, &found)) != SqlOutcome::kOk) return fail(index, outcome);
+      if (!found) {
+        op.error = {StoreStatus::kConflict, "not allowed to delete this object"};
+        continue;
+      }
+    }
+    int rows = 0;
+    if ((outcome = connection->Delete(op.remove.className, op.remove.id, &rows)) != SqlOutcome::kOk) {
+      return fail(index, outcome);
+    }
+    if (rows == 0) op.error = {StoreStatus::kNotFound, "object not found"};
+  }
+  return SqlOutcome::kOk;
+}
+
+void GroupCommitter::Create(ObjectRecord record, StoreCallback<ObjectRecord> done) {
+  auto op = std::make_unique<WriteOp>();
+  op->type = WriteOp::Type::kCreate;
+  op->record = std::move(record);
+  op->done = [done = std::move(done)](WriteOp& self) { done({self.error, std::move(self.record)}); };
+  Submit(std::move(op));
+}
+
+void GroupCommitter::Update(UpdateSpec spec, StoreCallback<ObjectRecord> done) {
+  auto op = std::make_unique<WriteOp>();
+  op->type = WriteOp::Type::kUpdate;
+  op->update = std::move(spec);
+  op->done = [done = std::move(done)](WriteOp& self) {
+    ObjectRecord record;
+    record.className = self.update.className;
+    record.id = self.update.id;
+    record.updatedAt = self.update.updatedAt;
+    done({self.error, std::move(record)});
+  };
+  Submit(std::move(op));
+}
+
+void GroupCommitter::Delete(DeleteSpec spec, StoreCallback<Empty> done) {
+  auto op = std::make_unique<WriteOp>();
+  op->type = WriteOp::Type::kDelete;
+  op->remove = std::move(spec);
+  op->done = [done = std::move(done)](WriteOp& self) { done({self.error, {}}); };
+  Submit(std::move(op));
+}
+
+void GroupCommitter::AddMarks(std::vector<Mark> marks, StoreCallback<Empty> done) {
+  auto op = std::make_unique<WriteOp>();
+  op->type = WriteOp::Type::kMarks;
+  op->marks = std::move(marks);
+  op->done = [done = std::move(done)](WriteOp& self) { done({self.error, {}}); };
+  Submit(std::move(op));
+}
+
+void GroupCommitter::SignUp(SessionRecord candidate, StoreCallback<SignUpResult> done) {
+  auto op = std::make_unique<WriteOp>();
+  op->type = WriteOp::Type::kSignUp;
+  op->session = std::move(candidate);
+  op->done = [done = std::move(done)](WriteOp& self) { done({self.error, std::move(self.signUp)}); };
+  Submit(std::move(op));
+}
+
+}  // namespace server

@@ -1,0 +1,92 @@
+// Group commit shared by the stores: writes queue up, a writer takes everything queued, runs it in
+// one transaction and only then answers each caller. Increments and appends on one object within a
+// batch are folded into one statement; a batch that hits a serialisation failure or deadlock is run
+// again from the start.
+#pragma once
+
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "server/store/store.h"
+
+namespace server {
+
+// The result of one statement on a writing connection.
+enum class SqlOutcome { kOk, kRetry, kFailed };
+
+// What a store's writing connection offers; every call runs inside the open transaction.
+class WriteConnection {
+ public:
+  virtual ~WriteConnection() = default;
+  virtual SqlOutcome Begin() = 0;
+  virtual SqlOutcome Commit() = 0;
+  virtual void Rollback() = 0;
+  virtual std::string LastError() = 0;
+
+  // *inserted false when the id already exists.
+  virtual SqlOutcome Insert(const ObjectRecord& record, bool* inserted) = 0;
+  virtual SqlOutcome Update(const UpdateSpec& spec, int* rows) = 0;
+  virtual SqlOutcome Delete(const std::string& className, const std::string& id, int* rows) = 0;
+  virtual SqlOutcome InsertMark(const Mark& mark, bool* inserted) = 0;
+  virtual SqlOutcome DeleteMark(const Mark& mark) = 0;
+  virtual SqlOutcome HasMark(const Mark& mark, bool* found) = 0;  // a mark made at or after mark.at
+  virtual SqlOutcome FindSessionByAuth(const std::string& authId, std::optional<SessionRecord>* found) = 0;
+  virtual SqlOutcome InsertSession(const SessionRecord& session) = 0;
+};
+
+struct WriteOp {
+  enum class Type { kCreate, kUpdate, kDelete, kMarks, kSignUp };
+  Type type = Type::kCreate;
+  ObjectRecord record;
+  UpdateSpec update;
+  DeleteSpec remove;
+  std::vector<Mark> marks;
+  SessionRecord session;
+
+  StoreError error;
+  SignUpResult signUp;
+  std::function<void(WriteOp&)> done;
+};
+
+class GroupCommitter {
+ public:
+  using ConnectionFactory = std::function<std::unique_ptr<WriteConnection>(std::string* error)>;
+
+  GroupCommitter(int writers, int maxBatch, int gatherMicros, ConnectionFactory factory);
+  ~GroupCommitter();
+  // False when no writing connection could be opened.
+  bool Start(std::string* error);
+  void Submit(std::unique_ptr<WriteOp> op);
+  // Drains the queue and joins the writers.
+  void Stop();
+
+  void Create(ObjectRecord record, StoreCallback<ObjectRecord> done);
+  void Update(UpdateSpec spec, StoreCallback<ObjectRecord> done);
+  void Delete(DeleteSpec spec, StoreCallback<Empty> done);
+  void AddMarks(std::vector<Mark> marks, StoreCallback<Empty> done);
+  void SignUp(SessionRecord candidate, StoreCallback<SignUpResult> done);
+
+ private:
+  void Run(WriteConnection* connection);
+  void RunBatch(WriteConnection* connection, std::vector<std::unique_ptr<WriteOp>>& batch);
+  SqlOutcome Apply(WriteConnection* connection, std::vector<std::unique_ptr<WriteOp>>& batch, std::size_t* failedAt);
+
+  int writers_;
+  int maxBatch_;
+  int gatherMicros_;
+  ConnectionFactory factory_;
+  std::vector<std::unique_ptr<WriteConnection>> connections_;
+  std::vector<std::thread> threads_;
+  std::mutex mutex_;
+  std::condition_variable ready_;
+  std::deque<std::unique_ptr<WriteOp>> queue_;
+  bool stopping_ = false;
+};
+
+}  // namespace server

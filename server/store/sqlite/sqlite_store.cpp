@@ -1,0 +1,429 @@
+#include "server/store/sqlite/sqlite_store.h"
+
+#include <sqlite3.h>
+
+#include <condition_variable>
+#include <mutex>
+#include <unordered_map>
+#include <variant>
+#include <vector>
+
+#include "server/store/group_commit.h"
+#include "server/store/sql_text.h"
+
+namespace server {
+
+namespace {
+
+using Binding = std::variant<std::nullptr_t, int64_t, double, std::string>;
+
+Binding FromJson(const nlohmann::json& value) {
+  if (value.is_boolean()) return static_cast<int64_t>(value.get<bool>() ? 1 : 0);
+  if (value.is_number_integer()) return value.get<int64_t>();
+  if (value.is_number()) return value.get<double>();
+  if (value.is_string()) return value.get<std::string>();
+  return nullptr;
+}
+
+std::string Path(const std::string& field) { return "$.\"" + field + "\""; }
+
+const char* kSchema = R"(
+CREATE TABLE IF NOT EXISTS objects(
+  class TEXT NOT NULL, id TEXT NOT NULL, created_at INTEGER NOT NULL, updated_at INTEGER NOT NULL,
+  owner TEXT NOT NULL, data TEXT NOT NULL, PRIMARY KEY(class, id));
+CREATE INDEX IF NOT EXISTS objects_by_created ON objects(class, created_at, id);
+CREATE TABLE IF NOT EXISTS marks(
+  kind TEXT NOT NULL, class TEXT NOT NULL, id TEXT NOT NULL, user TEXT NOT NULL, at INTEGER NOT NULL,
+  PRIMARY KEY(kind, class, id, user)) WITHOUT ROWID;
+CREATE TABLE IF NOT EXISTS sessions(
+  token TEXT PRIMARY KEY, user_id TEXT NOT NULL, auth_id TEXT NOT NULL UNIQUE, created_at INTEGER NOT NULL);
+)";
+
+// One connection with its prepared statements.
+class Connection {
+ public:
+  ~Connection() {
+    for (auto& [sql, statement] : statements_) sqlite3_finalize(statement);
+    if (db_) sqlite3_close_v2(db_);
+  }
+
+  bool Open(const std::string& path, bool writer, std::string* error) {
+    int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
+    if (sqlite3_open_v2(path.c_str(), &db_, flags, nullptr) != SQLITE_OK) {
+      *error = "cannot open " + path + ": " + (db_ ? sqlite3_errmsg(db_) : "out of memory");
+      return false;
+    }
+    sqlite3_busy_timeout(db_, 5000);
+    std::string pragmas = "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL; PRAGMA cache_size=-8000;";
+    if (writer) pragmas += kSchema;
+    if (!Exec(pragmas)) {
+      *error = "cannot prepare " + path + ": " + sqlite3_errmsg(db_);
+      return false;
+    }
+    return true;
+  }
+
+  bool Exec(const std::string& sql) { return sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK; }
+
+  sqlite3_stmt* Prepare(const std::string& sql, const std::vector<Binding>& bindings) {
+    auto found = statements_.find(sql);
+    sqlite3_stmt* statement = nullptr;
+    if (found != statements_.end()) {
+      statement = found->second;
+      sqlite3_reset(statement);
+      sqlite3_clear_bindings(statement);
+    } else {
+      if (statements_.size() > 256) {
+        for (auto& [text, old] : statements_) sqlite3_finalize(old);
+        statements_.clear();
+      }
+      if (sqlite3_prepare_v3(db_, sql.c_str(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT, &statement,
+                             nullptr) != SQLITE_OK) {
+        return nullptr;
+      }
+      statements_.emplace(sql, statement);
+    }
+    for (std::size_t i = 0; i < bindings.size(); ++i) {
+      int at = static_cast<int>(i + 1);
+      const Binding& b = bindings[i];
+      if (auto* n = std::get_if<int64_t>(&b)) {
+        sqlite3_bind_int64(statement, at, *n);
+      } else if (auto* d = std::get_if<double>(&b)) {
+        sqlite3_bind_double(statement, at, *d);
+      } else if (auto* s = std::get_if<std::string>(&b)) {
+        sqlite3_bind_text(statement, at, s->data(), static_cast<int>(s->size()), SQLITE_TRANSIENT);
+      } else {
+        sqlite3_bind_null(statement, at);
+      }
+    }
+    return statement;
+  }
+
+  // Runs a statement without rows; the number of changed rows, or -1 on failure.
+  int Run(const std::string& sql, const std::vector<Binding>& bindings) {
+    sqlite3_stmt* statement = Prepare(sql, bindings);
+    if (!statement) return -1;
+    int rc = sqlite3_step(statement);
+    sqlite3_reset(statement);
+    if (rc != SQLITE_DONE) return -1;
+    return sqlite3_changes(db_);
+  }
+
+  std::string Error() const { return sqlite3_errmsg(db_); }
+  sqlite3* db() const { return db_; }
+
+ private:
+  sqlite3* db_ = nullptr;
+  std::unordered_map<std::string, sqlite3_stmt*> statements_;
+};
+
+std::string Text(sqlite3_stmt* statement, int column) {
+  auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
+  return text ? std::string(text, static_cast<std::size_t>(sqlite3_column_bytes(statement, column))) : std::string();
+}
+
+ObjectRecord ReadObject(sqlite3_stmt* statement, const std::string& className) {
+  ObjectRecord record;
+  record.className = className;
+  record.id = Text(statement, 0);
+  record.createdAt = sqlite3_column_int64(statement, 1);
+  record.updatedAt = sqlite3_column_int64(statement, 2);
+  record.owner = Text(statement, 3);
+  record.data = Text(statement, 4);
+  return record;
+}
+
+std::string ColumnOf(FieldKind kind, const std::string& field, std::vector<Binding>* bindings) {
+  switch (kind) {
+    case FieldKind::kObjectId: return "id";
+    case FieldKind::kCreatedAt: return "created_at";
+    case FieldKind::kUpdatedAt: return "updated_at";
+    case FieldKind::kJson: break;
+  }
+  bindings->push_back(Path(field));
+  return "json_extract(data, ?)";
+}
+
+class SqliteWriter : public WriteConnection {
+ public:
+  explicit SqliteWriter(std::unique_ptr<Connection> connection) : c_(std::move(connection)) {}
+
+  SqlOutcome Begin() override { return Outcome(c_->Run("BEGIN IMMEDIATE", {}) >= 0); }
+  SqlOutcome Commit() override { return Outcome(c_->Run("COMMIT", {}) >= 0); }
+  void Rollback() override { c_->Exec("ROLLBACK"); }
+  std::string LastError() override { return c_->Error(); }
+
+  SqlOutcome Insert(const ObjectRecord& r, bool* inserted) override {
+    int rows = c_->Run(
+        "INSERT INTO objects(class, id, created_at, updated_at, owner, data) VALUES(?, ?, ?, ?, ?, json(?)) "
+        "ON CONFLICT DO NOTHING",
+        {r.className, r.id, r.createdAt, r.updatedAt, r.owner, r.data});
+    *inserted = rows > 0;
+    return Outcome(rows >= 0);
+  }
+
+  SqlOutcome Update(const UpdateSpec& spec, int* rows) override {
+    std::vector<Binding> bindings{spec.updatedAt};
+    std::string expr = "data";
+    std::string pairs;
+    for (const auto& op : spec.ops) {
+      if (!IsSafeFieldName(op.field)) return SqlOutcome::kFailed;
+      if (op.kind == FieldOp::Kind::kAdd) continue;
+      pairs += ", ?";
+      bindings.push_back(Path(op.field));
+      if (op.kind == FieldOp::Kind::kIncrement) {
+        pairs += ", coalesce(json_extract(data, ?), 0) + ?";
+        bindings.push_back(Path(op.field));
+        bindings.push_back(FromJson(op.value));
+      } else {
+        pairs += ", json(?)";
+        bindings.push_back(op.value.dump());
+      }
+    }
+    // json_set's pairs first (bound in order), then the appends wrapped around it.
+    if (!pairs.empty()) expr = "json_set(data" + pairs + ")";
+    std::vector<Binding> tail;
+    for (const auto& op : spec.ops) {
+      if (op.kind != FieldOp::Kind::kAdd) continue;
+      std::string inner = "json_set(" + expr + ", ?, json(coalesce(json_extract(data, ?), '[]')))";
+      std::vector<Binding> front{Path(op.field), Path(op.field)};
+      std::string items;
+      std::vector<Binding> itemBindings;
+      for (const auto& item : op.value) {
+        items += ", ?, json(?)";
+        itemBindings.push_back(Path(op.field) + "[#]");
+        itemBindings.push_back(item.dump());
+      }
+      expr = "json_insert(" + inner + items + ")";
+      // Bindings follow the text order: those inside `expr` come before the new ones.
+      tail.insert(tail.end(), front.begin(), front.end());
+      tail.insert(tail.end(), itemBindings.begin(), itemBindings.end());
+    }
+    bindings.insert(bindings.end(), tail.begin(), tail.end());
+    bindings.push_back(spec.className);
+    bindings.push_back(spec.id);
+    *rows = c_->Run("UPDATE objects SET updated_at = ?, data = " + expr + " WHERE class = ? AND id = ?", bindings);
+    return Outcome(*rows >= 0);
+  }
+
+  SqlOutcome Delete(const std::string& className, const std::string& id, int* rows) override {
+    *rows = c_->Run("DELETE FROM objects WHERE class = ? AND id = ?", {className, id});
+    return Outcome(*rows >= 0);
+  }
+
+  SqlOutcome InsertMark(const Mark& m, bool* inserted) override {
+    int rows = c_->Run("INSERT INTO marks(kind, class, id, user, at) VALUES(?, ?, ?, ?, ?) ON CONFLICT DO NOTHING",
+                       {m.kind, m.className, m.id, m.user, m.at});
+    if (rows == 0 && m.kind != "vote") {
+      rows = c_->Run("UPDATE marks SET at = ? WHERE kind = ? AND class = ? AND id = ? AND user = ?",
+                     {m.at, m.kind, m.className, m.id, m.user});
+      *inserted = false;
+      return Outcome(rows >= 0);
+    }
+    *inserted = rows > 0;
+    return Outcome(rows >= 0);
+  }
+
+  SqlOutcome DeleteMark(const Mark& m) override {
+    return Outcome(c_->Run("DELETE FROM marks WHERE kind = ? AND class = ? AND id = ? AND user = ?",
+                           {m.kind, m.className, m.id, m.user}) >= 0);
+  }
+
+  SqlOutcome HasMark(const Mark& m, bool* found) override {
+    sqlite3_stmt* s = c_->Prepare(
+        "SELECT 1 FROM marks WHERE kind = ? AND class = ? AND id = ? AND user = ? AND at >= ?",
+        {m.kind, m.className, m.id, m.user, m.at});
+    if (!s) return SqlOutcome::kFailed;
+    int rc = sqlite3_step(s);
+    *found = rc == SQLITE_ROW;
+    sqlite3_reset(s);
+    return Outcome(rc == SQLITE_ROW || rc == SQLITE_DONE);
+  }
+
+  SqlOutcome FindSessionByAuth(const std::string& authId, std::optional<SessionRecord>* found) override {
+    sqlite3_stmt* s = c_->Prepare("SELECT token, user_id, created_at FROM sessions WHERE auth_id = ?", {authId});
+    if (!s) return SqlOutcome::kFailed;
+    int rc = sqlite3_step(s);
+    if (rc == SQLITE_ROW) *found = SessionRecord{Text(s, 0), Text(s, 1), authId, sqlite3_column_int64(s, 2)};
+    sqlite3_reset(s);
+    return Outcome(rc == SQLITE_ROW || rc == SQLITE_DONE);
+  }
+
+  SqlOutcome InsertSession(const SessionRecord& r) override {
+    return Outcome(c_->Run("INSERT INTO sessions(token, user_id, auth_id, created_at) VALUES(?, ?, ?, ?)",
+                           {r.token, r.userId, r.authId, r.createdAt}) > 0);
+  }
+
+ private:
+  SqlOutcome Outcome(bool ok) {
+    if (ok) return SqlOutcome::kOk;
+    int code = sqlite3_errcode(c_->db());
+    return code == SQLITE_BUSY || code == SQLITE_LOCKED ? SqlOutcome::kRetry : SqlOutcome::kFailed;
+  }
+
+  std::unique_ptr<Connection> c_;
+};
+
+class SqliteStore : public Store {
+ public:
+  SqliteStore(std::string path, const StoreOptions& options)
+      : path_(std::move(path)),
+        options_(options),
+        writer_(1, options.maxBatch, options.groupCommitMicros, [this](std::string* error) -> std::unique_ptr<WriteConnection> {
+          auto connection = std::make_unique<Connection>();
+          if (!connection->Open(path_, true, error)) return nullptr;
+          return std::make_unique<SqliteWriter>(std::move(connection));
+        }) {}
+
+  ~SqliteStore() override { Close(); }
+
+  bool Start(std::string* error) {
+    if (!writer_.Start(error)) return false;
+    for (int i = 0; i < std::max(1, options_.readers); ++i) {
+      auto connection = std::make_unique<Connection>();
+      if (!connection->Open(path_, false, error)) return false;
+      idle_.push_back(std::move(connection));
+    }
+    return true;
+  }
+
+  void Create(ObjectRecord record, StoreCallback<ObjectRecord> done) override {
+    writer_.Create(std::move(record), std::move(done));
+  }
+  void Update(UpdateSpec spec, StoreCallback<ObjectRecord> done) override { writer_.Update(std::move(spec), std::move(done)); }
+  void Delete(DeleteSpec spec, StoreCallback<Empty> done) override { writer_.Delete(std::move(spec), std::move(done)); }
+  void AddMarks(std::vector<Mark> marks, StoreCallback<Empty> done) override {
+    writer_.AddMarks(std::move(marks), std::move(done));
+  }
+  void SignUp(SessionRecord candidate, StoreCallback<SignUpResult> done) override {
+    writer_.SignUp(std::move(candidate), std::move(done));
+  }
+
+  void Get(std::string className, std::string id, StoreCallback<ObjectRecord> done) override {
+    StoreResult<ObjectRecord> result;
+    WithReader([&](Connection& c) {
+      sqlite3_stmt* s = c.Prepare(
+          "SELECT id, created_at, updated_at, owner, data FROM objects WHERE class = ? AND id = ?", {className, id});
+      int rc = s ? sqlite3_step(s) : SQLITE_ERROR;
+      if (rc == SQLITE_ROW) {
+        result.value = ReadObject(s, className);
+      } else if (rc == SQLITE_DONE) {
+        result.error = {StoreStatus::kNotFound, "object not found"};
+      } else {
+        result.error = {StoreStatus::kUnavailable, c.Error()};
+      }
+      if (s) sqlite3_reset(s);
+    });
+    done(std::move(result));
+  }
+
+  void Query(QuerySpec spec, StoreCallback<std::vector<ObjectRecord>> done) override {
+    std::vector<Binding> bindings{spec.className};
+    std::string sql = "SELECT id, created_at, updated_at, owner, data FROM objects WHERE class = ?";
+    for (const auto& condition : spec.where) {
+      if (condition.kind == FieldKind::kJson && !IsSafeFieldName(condition.field)) {
+        done({{StoreStatus::kInvalid, "bad field name"}, {}});
+        return;
+      }
+      sql += " AND " + ColumnOf(condition.kind, condition.field, &bindings);
+      sql += condition.op == CompareOp::kEq ? " = ?" : condition.op == CompareOp::kLt ? " < ?" : " > ?";
+      bindings.push_back(FromJson(condition.value));
+    }
+    sql += " ORDER BY ";
+    bool lastDescending = false;
+    for (const auto& key : spec.order) {
+      sql += ColumnOf(key.kind, key.field, &bindings) + (key.descending ? " DESC, " : ", ");
+      lastDescending = key.descending;
+    }
+    sql += lastDescending ? "id DESC LIMIT ? OFFSET ?" : "id LIMIT ? OFFSET ?";
+    bindings.push_back(static_cast<int64_t>(spec.limit));
+    bindings.push_back(static_cast<int64_t>(spec.skip));
+    StoreResult<std::vector<ObjectRecord>> result;
+    WithReader([&](Connection& c) {
+      sqlite3_stmt* s = c.Prepare(sql, bindings);
+      if (!s) {
+        result.error = {StoreStatus::kUnavailable, c.Error()};
+        return;
+      }
+      int rc;
+      while ((rc = sqlite3_step(s)) == SQLITE_ROW) result.value.push_back(ReadObject(s, spec.className));
+      if (rc != SQLITE_DONE) result.error = {StoreStatus::kUnavailable, c.Error()};
+      sqlite3_reset(s);
+    });
+    done(std::move(result));
+  }
+
+  void Count(std::string className, StoreCallback<int64_t> done) override {
+    StoreResult<int64_t> result;
+    WithReader([&](Connection& c) {
+      sqlite3_stmt* s = c.Prepare("SELECT count(*) FROM objects WHERE class = ?", {className});
+      if (s && sqlite3_step(s) == SQLITE_ROW) {
+        result.value = sqlite3_column_int64(s, 0);
+      } else {
+        result.error = {StoreStatus::kUnavailable, c.Error()};
+      }
+      if (s) sqlite3_reset(s);
+    });
+    done(std::move(result));
+  }
+
+  void FindSession(std::string token, StoreCallback<SessionRecord> done) override {
+    StoreResult<SessionRecord> result;
+    WithReader([&](Connection& c) {
+      sqlite3_stmt* s = c.Prepare("SELECT user_id, auth_id, created_at FROM sessions WHERE token = ?", {token});
+      int rc = s ? sqlite3_step(s) : SQLITE_ERROR;
+      if (rc == SQLITE_ROW) {
+        result.value = {token, Text(s, 0), Text(s, 1), sqlite3_column_int64(s, 2)};
+      } else if (rc == SQLITE_DONE) {
+        result.error = {StoreStatus::kNotFound, "invalid session token"};
+      } else {
+        result.error = {StoreStatus::kUnavailable, c.Error()};
+      }
+      if (s) sqlite3_reset(s);
+    });
+    done(std::move(result));
+  }
+
+  bool Healthy() override {
+    bool ok = false;
+    WithReader([&](Connection& c) { ok = c.Exec("SELECT 1 FROM objects LIMIT 1"); });
+    return ok;
+  }
+
+  void Close() override { writer_.Stop(); }
+
+ private:
+  template <typename F>
+  void WithReader(F&& use) {
+    std::unique_ptr<Connection> connection;
+    {
+      std::unique_lock lock(mutex_);
+      available_.wait(lock, [&] { return !idle_.empty(); });
+      connection = std::move(idle_.back());
+      idle_.pop_back();
+    }
+    use(*connection);
+    {
+      std::lock_guard lock(mutex_);
+      idle_.push_back(std::move(connection));
+    }
+    available_.notify_one();
+  }
+
+  std::string path_;
+  StoreOptions options_;
+  GroupCommitter writer_;
+  std::mutex mutex_;
+  std::condition_variable available_;
+  std::vector<std::unique_ptr<Connection>> idle_;
+};
+
+}  // namespace
+
+std::unique_ptr<Store> OpenSqliteStore(const std::string& path, const StoreOptions& options, std::string* error) {
+  auto store = std::make_unique<SqliteStore>(path, options);
+  if (!store->Start(error)) return nullptr;
+  return store;
+}
+
+}  // namespace server
