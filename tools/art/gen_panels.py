@@ -24,7 +24,7 @@ sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from svgkit import *            # noqa: E402
 from characters import character, HEAD_Y  # noqa: E402
-from settings import SETTINGS, fx, W, H   # noqa: E402
+from settings import SETTINGS, DARK, fx, W, H   # noqa: E402
 from titles import TITLES       # noqa: E402
 
 ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
@@ -120,7 +120,7 @@ def panel_svg(title, panel):
     cast = title["cast"]
     body = [SETTINGS[panel["bg"]]()]
     if panel["fx"] in ("speed", "flash", "gloom"):
-        body.append(fx(panel["fx"]))
+        body.append(fx(panel["fx"], dark=panel["bg"] in DARK))
     # later characters in the list stand behind: draw small/behind ones first
     order = sorted(range(len(panel["chars"])), key=lambda i: panel["chars"][i][4].get("s", 1.35))
     for i in order:

@@ -225,6 +225,8 @@ def gen_icons():
         path("M50,20 L50,62", "none", "#ffffff", 5, opacity=0.6))
     put("ui/icons/abj_mark", 120, 120, path("M60,8 L104,24 Q108,76 60,112 Q12,76 16,24 Z", "#3aa06a", INK, LINE) +
         text(60, 62, "正規", 30, "#ffffff") + text(60, 90, "配信", 20, "#ffffff"))
+    for i in range(2):   # melting marks beside a sushi
+        put(f"ui/icons/derodero{i}", 80, 120, "".join(path(f"M{16 + k * 24},{10 + i * 8} q12,20 0,40 t0,40", "none", "#9a7ad0", 6) for k in range(3)))
     put("ui/icons/kirakira", 120, 120, star(60, 60, 44, 10, 4, "#fff2a8", INK, 3) + star(96, 24, 14, 4, 4, "#ffffff", INK, 2.5) +
         star(22, 98, 12, 3, 4, "#ffffff", INK, 2.5))
 

@@ -198,14 +198,18 @@ SETTINGS = {"office": bg_office, "office_night": lambda: bg_office(True), "agenc
 
 # ---- effects ---------------------------------------------------------------------------------------
 
-def fx(kind, cx=270, cy=480):
+DARK = {"studio", "street", "office_night", "apartment_night"}
+
+
+def fx(kind, cx=270, cy=480, dark=False):
     o = []
+    ink = "#ffffff" if dark else INK
     if kind == "speed":        # concentration lines toward the subject
         for i in range(40):
             a = math.radians(i * 9 + (i * 7) % 5)
             r0, r1 = 210 + (i * 31) % 60, 520
             o.append(line(cx + r0 * math.cos(a), cy + r0 * math.sin(a), cx + r1 * math.cos(a), cy + r1 * math.sin(a),
-                          INK, 2 + i % 3, opacity=0.55))
+                          ink, 2 + i % 3, opacity=0.55))
     elif kind == "flash":      # sunburst for a proud moment
         for i in range(18):
             a0, a1 = math.radians(i * 20), math.radians(i * 20 + 9)
