@@ -1,5 +1,6 @@
 #include "game/catalogue/data_reader.h"
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <limits>
@@ -133,6 +134,22 @@ class JsonLineScanner {
 
 std::string JsonTypeName(const nlohmann::json& value) { return value.type_name(); }
 
+size_t EditDistance(const std::string& a, const std::string& b) {
+  if (a.size() > 64 || b.size() > 64) return a == b ? 0 : 99;
+  std::vector<size_t> row(b.size() + 1);
+  for (size_t j = 0; j <= b.size(); ++j) row[j] = j;
+  for (size_t i = 1; i <= a.size(); ++i) {
+    size_t diagonal = row[0];
+    row[0] = i;
+    for (size_t j = 1; j <= b.size(); ++j) {
+      size_t up = row[j];
+      row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
+      diagonal = up;
+    }
+  }
+  return row[b.size()];
+}
+
 }  // namespace
 
 int JsonLineOf(const std::string& text, const JsonPath& path) { return JsonLineScanner(text, path).Find(); }
@@ -211,7 +228,15 @@ const nlohmann::json* JsonObjectReader::Member(const std::string& name, bool req
   if (!m_object.is_object()) return nullptr;
   auto it = m_object.find(name);
   if (it == m_object.end()) {
-    if (required) Fail("", "missing member \"" + name + "\"");
+    if (!required) return nullptr;
+    // A near miss is almost always a typo of this member: point at it.
+    for (auto other = m_object.begin(); other != m_object.end(); ++other) {
+      if (!m_taken.count(other.key()) && EditDistance(other.key(), name) <= 2) {
+        m_file.Fail(MemberPath(other.key()), "unknown member (did you mean \"" + name + "\"?)");
+        return nullptr;
+      }
+    }
+    Fail("", "missing member \"" + name + "\"");
     return nullptr;
   }
   return &*it;

@@ -6,7 +6,10 @@ expands the key families whose range is fixed there. Families that depend on cat
 content (title_, license_, shop goods, quests, "$$" screen keys) are checked against the
 catalogues by the content check itself.
 
+With --sounds it writes the sounds instead, one "SE <name>" or "BGM <name>" a line.
+
 usage: content_check_make_keys.py CHECKLIST.md > required_keys.txt
+       content_check_make_keys.py --sounds CHECKLIST.md > required_sounds.txt
 """
 import re
 import sys
@@ -45,7 +48,33 @@ def expand_family(key, desc):
     return None
 
 
+def sounds(text):
+    section = text.split("## 3. Sound effects and music", 1)[1].split("\n## 4.", 1)[0]
+    kind = None
+    for line in section.splitlines():
+        if line.startswith("### Music"):
+            kind = "BGM"
+        elif line.startswith("### Sound effects"):
+            kind = "SE"
+        elif line.startswith("### Sounds named only by a field"):
+            kind = "FIELD"
+        elif line.startswith("###"):
+            kind = None
+        m = re.match(r"- `([^`]+)` — (.*)", line)
+        if not m or kind is None:
+            continue
+        if kind == "FIELD":
+            # Only entries that name a clip (not a Component.field with a default).
+            if "." not in m[1]:
+                print(f"SE {m[1]}")
+        else:
+            print(f"{kind} {m[1]}")
+
+
 def main():
+    if sys.argv[1] == "--sounds":
+        sounds(open(sys.argv[2], encoding="utf-8").read())
+        return
     text = open(sys.argv[1], encoding="utf-8").read()
     section = text.split("## 1. Message keys", 1)[1].split("\n## 2.", 1)[0]
     keys = []
