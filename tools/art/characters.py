@@ -38,7 +38,7 @@ def eyes(expr, y=HEAD_Y + 2, dx=24, col=INK, big=False):
             o.append(path(f"M{x-10},{y-2} L{x+10},{y+2}", "none", col, 5))
             o.append(path(f"M{x},{y+6} Q{x-4},{y+30} {x},{y+44} Q{x+5},{y+30} {x},{y+6}", "#7cc8f0", "#3a7ab0", 2))
     else:
-        r = 8 if big else 6.5
+        r = 9 if big else 7.5
         for x in (lx, rx):
             o.append(ellipse(x, y, r, r + 2, col, sw=0))
             o.append(circle(x + 2, y - 3, 2.2, "#ffffff", sw=0))

@@ -89,17 +89,16 @@ def main_balloon(line_text, side, target):
     return svg, dict(kind="rounded", rect=[bx, by, bw, bh], text=[tx0, ty0, tw, th]), box
 
 
-def sub_balloon(line_text, side, target, main_rect):
+def sub_balloon(line_text, side, target, top, tag="original-text-sub"):
     cols, tw, th = text_block(line_text, SUB_FS, SUB_PITCH, 5)
     k = 0.7                                 # an inscribed box of 0.7 of each radius stays inside the ellipse
     rx = max(62, (tw / 2 + 8) / k)
     ry = max(70, (th / 2 + 8) / k)
-    mx, my, mw, mh = main_rect
     if side == "R":     # main balloon on the right: this one on the left
         cx = MARGIN + rx + 6
     else:
         cx = W - MARGIN - rx - 6
-    cy = MARGIN + 40 + ry
+    cy = top + ry
     tx, ty = target
     # a short tail toward the second speaker
     a = math.atan2(ty - cy, tx - cx)
@@ -111,7 +110,7 @@ def sub_balloon(line_text, side, target, main_rect):
     tx0, ty0 = cx - tw / 2 + SUB_FS * 0.12, cy - th / 2
     right_centre = tx0 + (len(cols) - 1) * SUB_PITCH + SUB_FS / 2
     svg = (t_out + ellipse(cx, cy, rx, ry, "#ffffff", INK, LINE) + t_in +
-           f'<g id="original-text-sub">{vertical_text(cols, right_centre, ty0, SUB_FS, SUB_PITCH)}</g>')
+           f'<g id="{tag}">{vertical_text(cols, right_centre, ty0, SUB_FS, SUB_PITCH)}</g>')
     box = (cx - rx * k, cy - ry * k, 2 * rx * k, 2 * ry * k)
     return svg, dict(kind="ellipse", rect=[cx - rx, cy - ry, 2 * rx, 2 * ry], text=[tx0, ty0, tw, th]), box
 
@@ -134,10 +133,17 @@ def panel_svg(title, panel):
     boxes = [m_box]
     if panel["sub"]:
         s_text, who = panel["sub"]
-        s_svg, s_meta, s_box = sub_balloon(s_text, panel["side"], head_point(panel["chars"][who]), m_meta["rect"])
-        body.append(s_svg)
+        s_svg, s_meta, s_box = sub_balloon(s_text, panel["side"], head_point(panel["chars"][who]), MARGIN + 40)
         balloons.append(s_meta)
         boxes.append(s_box)
+        if panel.get("sub2"):   # a third balloon below the second
+            t2, who2 = panel["sub2"]
+            top2 = s_meta["rect"][1] + s_meta["rect"][3] + 22
+            s2_svg, s2_meta, s2_box = sub_balloon(t2, panel["side"], head_point(panel["chars"][who2]), top2, "original-text-sub2")
+            body.append(s2_svg)
+            balloons.append(s2_meta)
+            boxes.append(s2_box)
+        body.append(s_svg)
     clip = '<clipPath id="panel"><rect x="0" y="0" width="540" height="720" rx="10"/></clipPath>'
     doc = svg_doc(W, H, f'<g clip-path="url(#panel)">{"".join(body)}</g>' +
                   rect(3, 3, W - 6, H - 6, "none", rx=10, stroke=INK, sw=6), clip)
@@ -188,11 +194,13 @@ def main():
                     "fontStyle": panel["bold"], "IsSuspended": False,
                     "IsEnableSubBlock": len(boxes) > 1,
                     "subBlockPositionRate": [0, 0], "subBlockSizeRate": [0, 0],
-                    "IsEnableSubBlock2": False,
+                    "IsEnableSubBlock2": len(boxes) > 2,
                     "subBlockPositionRate2": [0, 0], "subBlockSizeRate2": [0, 0],
                     "atlasId": atlas_id}
             if len(boxes) > 1:
                 info["subBlockPositionRate"], info["subBlockSizeRate"] = rates_sub(boxes[1])
+            if len(boxes) > 2:
+                info["subBlockPositionRate2"], info["subBlockSizeRate2"] = rates_sub(boxes[2])
             shots.append(info)
             layout["shots"][name] = {"genre": key, "atlas": f"SpriteAtlas/{key}{atlas_id}",
                                      "line": panel["line"].replace("/", ""),

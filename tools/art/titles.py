@@ -50,8 +50,11 @@ ROBO_CAST = {
 }
 
 
-def P(bg, chars, line, side="R", sub=None, fx=None, bold=0):
-    return dict(bg=bg, chars=chars, line=line, side=side, sub=sub, fx=fx, bold=bold)
+def P(bg, chars, line, side="R", sub=None, fx=None, bold=None, sub2=None):
+    # a shouted line starts in bold
+    if bold is None:
+        bold = 1 if "！" in line else 0
+    return dict(bg=bg, chars=chars, line=line, side=side, sub=sub, sub2=sub2, fx=fx, bold=bold)
 
 
 def ch(key, expr, pose, x, **opt):
@@ -65,7 +68,7 @@ TITLES = [
           "拙者、本日より/お世話に/なりまする", "L", sub=("うむ", 1)),
         P("office", [ch("ninja", "smug", "think", 270, s=1.6, y=760, hold="phone")], "会議室は/煙玉で/予約済みです", "R"),
         P("office", [ch("shacho", "happy", "hold", 250, s=1.5, hold="teacup")], "今期の目標は/天下統一/じゃ", "R", fx="flash"),
-        P("office", [ch("kacho", "shock", "shrug", 270, s=1.6, y=770)], "パソコンが/刀で/動かぬ…", "L", fx="speed"),
+        P("office", [ch("kacho", "shock", "shrug", 270, s=2.1, y=930)], "パソコンが/刀で/動かぬ…", "L", fx="speed"),
         P("office", [ch("shinjin", "happy", "up", 280, hold="papers")], "コピー百枚、/気合いで/刷りました！", "R", fx="sparkle"),
         P("office", [ch("kacho", "sad", "down", 150), ch("shinjin", "shock", "shrug", 400, flip=True)],
           "残業代は/米で/払う", "L", sub=("えっ", 1)),
@@ -74,7 +77,7 @@ TITLES = [
         P("office", [ch("shinjin", "cry", "down", 270, s=1.7, y=780)], "名刺を/斬って/しまいました", "L", fx="gloom"),
         P("office", [ch("kacho", "love", "hold", 260, s=1.5, hold="flower")], "定時で/帰れる日が/来るとは", "R", fx="hearts"),
         P("office", [ch("shacho", "laugh", "up", 150), ch("kacho", "happy", "up", 390, flip=True), ch("ninja", "happy", "wave", 270, s=1.0, y=716)],
-          "皆の者、/ボーナス/じゃ！", "R", fx="flash"),
+          "皆の者、/ボーナス/じゃ！", "R", fx="flash", sub=("やった", 1), sub2=("現金？", 2)),
     ]),
     dict(key="nekotan", prefix="nekotan", cast=NEKO_CAST, panels=[
         P("agency", [ch("mike", "smug", "hold", 250, s=1.5, hold="magnifier")], "犯人は/この中に/いるニャ", "R"),
@@ -82,7 +85,7 @@ TITLES = [
         P("agency", [ch("mike", "sleepy", "down", 270, s=1.4)], "証拠の上で/寝ると/落ち着くニャ", "L"),
         P("agency", [ch("client", "sad", "down", 270, s=1.5)], "うちの/金魚が/消えたんです", "R", fx="gloom"),
         P("street", [ch("uoya", "shock", "hold", 260, s=1.5, hold="fish")], "わしは/何も/知らん！", "L", fx="speed"),
-        P("agency", [ch("mike", "shock", "hold", 270, s=1.7, y=780, hold="magnifier")], "この足跡…/肉球/だニャ", "R"),
+        P("agency", [ch("mike", "shock", "hold", 270, s=2.1, y=920, hold="magnifier")], "この足跡…/肉球/だニャ", "R"),
         P("street", [ch("bull", "happy", "hip", 170), ch("mike", "smug", "down", 410, flip=True, s=1.1)],
           "事件は/本官が/解決した！", "L", sub=("ニャ", 1)),
         P("agency", [ch("mike", "love", "hold", 260, s=1.5, hold="fish")], "報酬は/マグロで/頼むニャ", "R", fx="hearts"),
@@ -100,14 +103,14 @@ TITLES = [
         P("studio", [ch("host", "smile", "hold", 260, s=1.5, hold="ladle")], "火星の/おばあちゃんの/味ですね", "L"),
         P("studio", [ch("pico", "sad", "down", 270, s=1.4)], "ボクは/味見が/できません", "R", fx="gloom"),
         P("studio", [ch("tako", "love", "hold", 260, s=1.4, hold="ladle")], "このスープ、/三光年/煮込んだ", "L", fx="hearts"),
-        P("studio", [ch("host", "shock", "shrug", 270, s=1.6, y=760)], "カメラが/月まで/流されました", "R", fx="float"),
+        P("studio", [ch("host", "shock", "shrug", 270, s=2.1, y=930)], "カメラが/月まで/流されました", "R", fx="float"),
         P("studio", [ch("pico", "happy", "hold", 170, hold="ladle"), ch("tako", "smile", "down", 400, flip=True)],
           "隠し味は/流れ星/です", "L", sub=("ほう", 1)),
         P("studio", [ch("tako", "sleepy", "down", 270, s=1.4)], "発酵に/一万年/かかる", "R"),
         P("studio", [ch("host", "cry", "up", 170), ch("pico", "shock", "shrug", 400, flip=True)],
           "放送事故/です！", "L", sub=("ピー", 1), fx="speed"),
         P("studio", [ch("tako", "laugh", "up", 140), ch("host", "happy", "wave", 400, flip=True), ch("pico", "happy", "up", 270, s=1.0, y=716)],
-          "来週は/土星の輪で/焼き肉！", "R", fx="flash"),
+          "来週は/土星の輪で/焼き肉！", "R", fx="flash", sub=("わーい", 1), sub2=("ピピッ", 2)),
     ]),
     dict(key="kappa", prefix="kappa", cast=KAPPA_CAST, panels=[
         P("field", [ch("kappei", "angry", "fist", 250, s=1.5, hold="ball")], "オレの/魔球を/受けてみろ", "R", fx="speed"),
@@ -119,14 +122,14 @@ TITLES = [
         P("dugout", [ch("kantoku", "sleepy", "down", 260, s=1.4)], "監督は/九回まで/寝る", "L"),
         P("field", [ch("manager", "shock", "hold", 270, s=1.5, hold="camera")], "相手チーム、/全員/カッパです！", "R", fx="speed"),
         P("field", [ch("kappei", "love", "hold", 260, s=1.5, hold="cucumber")], "勝ったら/キュウリ/食べ放題", "L", fx="hearts"),
-        P("field", [ch("rival", "shock", "shrug", 270, s=1.6, y=770)], "球が/泳いで/いった！", "R", fx="speed"),
+        P("field", [ch("rival", "shock", "shrug", 270, s=2.1, y=930)], "球が/泳いで/いった！", "R", fx="speed"),
         P("field", [ch("kappei", "happy", "up", 170, hold="ball"), ch("manager", "happy", "wave", 400, flip=True)],
           "全国大会の/池で/待ってろ", "R", fx="flash"),
         P("dugout", [ch("kantoku", "cry", "hip", 260, s=1.5)], "わしの/若い頃に/そっくりじゃ", "L"),
     ]),
     dict(key="obake", prefix="obake", cast=OBAKE_CAST, panels=[
         P("apartment", [ch("ooya", "smile", "hold", 250, s=1.5)], "家賃は/悲鳴で/結構よ", "R"),
-        P("apartment", [ch("tenant", "shock", "shrug", 270, s=1.6, y=770)], "この部屋、/事故物件/ですか？", "L", fx="speed"),
+        P("apartment", [ch("tenant", "shock", "shrug", 270, s=2.1, y=930)], "この部屋、/事故物件/ですか？", "L", fx="speed"),
         P("apartment", [ch("kasa", "happy", "wave", 260, s=1.4)], "しょうゆ、/貸して/ください", "R"),
         P("apartment_night", [ch("ooya", "sad", "down", 270, s=1.5)], "最近、/誰も驚いて/くれないの", "L", fx="gloom"),
         P("apartment_night", [ch("tenant", "sleepy", "down", 270, s=1.5)], "夜中の/三時に/起こさないで", "R"),
@@ -138,7 +141,7 @@ TITLES = [
         P("apartment_night", [ch("tenant", "scared", "shrug", 170), ch("ooya", "smile", "down", 400, flip=True)],
           "大家さん、/足が/ないです", "L", sub=("あるわよ", 1)),
         P("apartment_night", [ch("ooya", "laugh", "up", 140), ch("tenant", "happy", "up", 400, flip=True), ch("kasa", "laugh", "wave", 270, s=0.9, y=716)],
-          "今夜は/肝だめし/パーティー！", "R", fx="sparkle"),
+          "今夜は/肝だめし/パーティー！", "R", fx="sparkle", sub=("こわい", 1), sub2=("ばあ", 2)),
     ]),
     dict(key="robo", prefix="robo", cast=ROBO_CAST, panels=[
         P("living", [ch("papa", "happy", "wave", 250, s=1.4)], "タダイマ/帰宅/シマシタ", "R"),
@@ -149,14 +152,13 @@ TITLES = [
           "ごはん、/できた/わよ", "L", sub=("充電シマス", 1)),
         P("living", [ch("papa", "sad", "down", 270, s=1.4)], "オ風呂ハ/危険/デス", "R", fx="gloom"),
         P("living", [ch("baba", "smug", "hold", 260, s=1.5, hold="teacup")], "わたしに/口ごたえは/百年早い", "L"),
-        P("living", [ch("kid", "shock", "shrug", 270, s=1.6, y=770)], "パパが/冷蔵庫と/結婚する！", "R", fx="speed"),
+        P("living", [ch("kid", "shock", "shrug", 270, s=2.1, y=930)], "パパが/冷蔵庫と/結婚する！", "R", fx="speed"),
         P("living", [ch("papa", "love", "hold", 260, s=1.4, hold="flower")], "電子レンジサン、/キレイ/デス", "L", fx="hearts"),
         P("living", [ch("baba", "happy", "up", 170), ch("papa", "cry", "down", 400, flip=True)],
           "将棋で/勝ったよ", "L", sub=("計算外", 1), fx="sparkle"),
         P("living", [ch("papa", "angry", "fist", 260, s=1.5)], "反抗期/モード/起動", "R", fx="speed"),
-        P("living", [ch("mama", "happy", "wave", 120), ch("papa", "happy", "up", 300, s=1.0, y=640), ch("kid", "laugh", "hold", 430, flip=True, hold="camera"),
-                     ch("baba", "smile", "down", 250, s=1.1, y=730)],
-          "家族写真、/はい/チーズ！", "R", fx="flash"),
+        P("living", [ch("mama", "happy", "wave", 115), ch("papa", "happy", "up", 285, s=1.2, y=690), ch("kid", "laugh", "hold", 440, flip=True, hold="camera")],
+          "家族写真、/はい/チーズ！", "R", fx="flash", sub=("ピース", 0), sub2=("撮るよ", 2)),
     ]),
     dict(key="samurai-B", prefix="samuraib", cast=SAMURAI_CAST, panels=[
         P("office_night", [ch("kacho", "sleepy", "down", 250, s=1.5)], "終電は/もう/ないぞ", "R"),
@@ -172,6 +174,6 @@ TITLES = [
         P("office_night", [ch("kacho", "sad", "down", 270, s=1.5)], "家の鍵を/会社に/置いてきた", "R", fx="gloom"),
         P("office_night", [ch("shacho", "love", "hold", 260, s=1.5, hold="teacup")], "月が/きれい/じゃのう", "L", fx="hearts"),
         P("office_night", [ch("shacho", "laugh", "up", 140), ch("kacho", "happy", "up", 400, flip=True), ch("shinjin", "laugh", "wave", 270, s=1.0, y=716)],
-          "今夜は/会社に/泊まるぞ！", "R", fx="flash"),
+          "今夜は/会社に/泊まるぞ！", "R", fx="flash", sub=("御意", 1), sub2=("えー", 2)),
     ]),
 ]
