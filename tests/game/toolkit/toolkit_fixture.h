@@ -3,6 +3,8 @@
 // with one manual clock that the simulated audio also reads.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "engine/core/clock.h"
 #include "engine/core/scene.h"
 
@@ -23,12 +25,14 @@ class ToolkitFixture : public ::testing::Test {
     PublishTime();
   }
 
-  // One frame: the clock moves by a step, behaviours update, then sequences run.
-  void Frame() {
+  // One frame: the clock moves by a step, behaviours update, `during` runs as game code in an
+  // update would, then sequences run. A sequence started during a frame is first stepped next frame.
+  void Frame(const std::function<void()>& during = {}) {
     now += step;
     ++frames;
     PublishTime();
     scenes.Update(step);
+    if (during) during();
     scenes.StepSequences(step);
     scenes.RemoveDestroyed();
   }
