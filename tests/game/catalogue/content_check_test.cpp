@@ -290,13 +290,17 @@ TEST(ContentCheck, ParameterTablesHaveTheShapesTheGameLogicExpects) {
       const auto& grade = p->gradeData[g];
       EXPECT_GT(grade.outScore, 0.0f) << "grade " << g;
       EXPECT_GT(grade.clearScore, grade.outScore) << "grade " << g;
-      if (g > 0) EXPECT_GE(grade.clearScore, p->gradeData[g - 1].clearScore) << "grade " << g << " is easier";
+      if (g > 0) {
+        EXPECT_GE(grade.clearScore, p->gradeData[g - 1].clearScore) << "grade " << g << " is easier";
+      }
       EXPECT_EQ(grade.gradeName, Data().messages.GetText("grade_name_" + std::to_string(g)));
     }
     EXPECT_GE(p->chefLevelData.size(), 30u);
     for (size_t k = 0; k < p->chefLevelData.size(); ++k) {
       EXPECT_EQ(p->chefLevelData[k].level, static_cast<int>(k) + 1);
-      if (k > 0) EXPECT_GT(p->chefLevelData[k].needExp, 0);
+      if (k > 0) {
+        EXPECT_GT(p->chefLevelData[k].needExp, 0);
+      }
     }
     EXPECT_GE(p->waitSlotNum, p->initialOpenSlotNum);
     EXPECT_GE(p->movieSlotIndex, p->initialOpenSlotNum);
