@@ -188,10 +188,16 @@ def diamond(cx, cy, s):
 
 
 def shachihoko(cx, cy, s):
-    g = [path("M-30,30 Q-40,-10 -10,-30 Q20,-44 30,-20 Q20,-16 22,-4 Q40,0 34,30 Z", GOLD, INK, LINE),
-         path("M-30,30 Q-44,-4 -56,-30 Q-38,-24 -34,-40 Q-24,-20 -22,6", "#f8d86a", INK, LINE),
-         circle(14, -18, 5, INK, sw=0), path("M-10,0 q10,6 20,0 M-14,14 q10,6 20,0", "none", "#c8922a", 3),
-         path("M30,-20 q10,-4 12,6", "none", INK, 3), rect(-34, 28, 72, 12, "#8a6a3a", rx=4, stroke=INK, sw=3)]
+    """The golden roof fish: a tiger-faced head on the tiles, its body arched, the tail up in the air."""
+    g = [rect(-40, 30, 80, 14, "#5a6478", rx=5, stroke=INK, sw=3),
+         path("M-30,32 Q-44,-4 -18,-26 Q4,-44 22,-34 L16,-22 Q0,-28 -10,-14 Q-20,2 -6,30 Z", GOLD, INK, LINE),
+         path("M18,-34 L40,-48 L34,-24 L46,-12 L14,-20 Z", "#f8d86a", INK, LINE),
+         path("M-22,-10 q8,-4 12,4 M-26,6 q8,-4 12,4 M-14,-24 q8,-2 10,6", "none", "#c8922a", 3),
+         circle(-14, 14, 22, "#f8d86a", INK, LINE),
+         circle(-8, 8, 7, "#ffffff", INK, 3), circle(-6, 9, 3, INK, sw=0),
+         path("M-32,18 Q-22,30 -6,28 L-6,22 Q-20,24 -30,14 Z", "#c2413f", INK, 3),
+         path("M-26,22 l3,-5 l3,5 M-18,25 l3,-5 l3,5", "none", "#ffffff", 2),
+         path("M2,2 l14,-6 l-4,12 Z", "#f8d86a", INK, 3)]
     return group(g, tr(cx, cy, s))
 
 
@@ -306,7 +312,7 @@ def gen_shop():
         coins = []
         for k in range(i + 1):
             for j in range(2 + k):
-                coins.append(coin(40 + k * 30 + j * 6, 120 - j * 14, 26))
+                coins.append(coin(34 + k * 24 + j * 6, 124 - j * 13, 24))
         put(f"shop/coin{i}", S, S, "".join(coins))
     for name, col in (("btn_coin", "#ffe08a"), ("btn_dia", "#bfe6fb"), ("btn_owned", "#e8e4ee"), ("btn_using", "#ffd0d8")):
         body = rect(4, 4, 202, 202, col, rx=26, stroke=INK, sw=LINE) + rect(16, 16, 178, 130, "#ffffff", rx=18, stroke=INK, sw=3)
