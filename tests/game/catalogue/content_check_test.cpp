@@ -380,6 +380,38 @@ TEST(ContentCheck, CataloguesReferToEachOther) {
       for (const auto& s : g->shotInfos) found |= s.shotName == quiz.ShotName;
     if (!found) problems.push_back("tutorial caption on an unknown shot " + quiz.ShotGenre + "/" + quiz.ShotName);
   }
+  // content_config.json: single names that configure a screen or a one-time repair of saves.
+  std::ifstream config_file(DataFile("content_config.json"));
+  const auto config = nlohmann::json::parse(config_file, nullptr, false);
+  if (config.is_discarded()) {
+    problems.push_back("content_config.json does not parse");
+  } else {
+    auto genre = [&](const nlohmann::json& v, const std::string& what) -> const GenreInfo* {
+      const GenreInfo* g = v.is_string() ? c.Genre(v.get<std::string>()) : nullptr;
+      if (!g) problems.push_back("content_config.json: " + what + " is not a genre");
+      return g;
+    };
+    auto shot = [&](const GenreInfo* g, const nlohmann::json& v, const std::string& what) {
+      bool found = false;
+      if (g && v.is_string())
+        for (const auto& s : g->shotInfos) found |= s.shotName == v.get<std::string>();
+      if (!found) problems.push_back("content_config.json: " + what + " is not a shot of its genre");
+    };
+    genre(config.value("nameCheckGenre", nlohmann::json()), "nameCheckGenre");
+    genre(config.value("readComicGenre", nlohmann::json()), "readComicGenre");
+    const auto repairs = config.value("shotRepairs", nlohmann::json::object());
+    for (const char* name : {"repairA", "repairB"}) {
+      const auto r = repairs.value(name, nlohmann::json::object());
+      const GenreInfo* g = genre(r.value("genre", nlohmann::json()), std::string(name) + ".genre");
+      genre(r.value("fallbackGenre", nlohmann::json()), std::string(name) + ".fallbackGenre");
+      for (const auto& s : r.value("shots", nlohmann::json::array())) shot(g, s, std::string(name) + ".shots");
+    }
+    const auto rc = repairs.value("repairC", nlohmann::json::object());
+    const GenreInfo* g = genre(rc.value("genre", nlohmann::json()), "repairC.genre");
+    shot(g, rc.value("shot", nlohmann::json()), "repairC.shot");
+    shot(g, rc.value("alsoOpen", nlohmann::json()), "repairC.alsoOpen");
+  }
+
   for (const auto& list : c.ngWords.ngWords)
     if (list.title != NGWordDatabase::COMMON_NG && !bases.count(list.title))
       problems.push_back("word list for an unknown title " + list.title);
