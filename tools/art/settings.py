@@ -63,9 +63,15 @@ def bg_office(night=False):
         o.append(circle(460, 100, 22, "#fff6c0", sw=0))
     o.append(rect(230, 250, 80, 100, "#fdfaf2", rx=4))
     o.append(text(270, 312, "必勝", 28, "#c2413f"))
+    o.append(circle(270, 130, 24, "#ffffff", INK, 3.5) + line(270, 130, 270, 114, INK, 3) + line(270, 130, 282, 136, INK, 3))
+    o.append(rect(0, 0, W, 18, "#e8dcc4" if not night else "#2a2f52", sw=0) + line(0, 18, W, 18, INK, 2))
+    for x in (90, 270, 450):
+        o.append(rect(x - 50, 18, 100, 10, "#fff6c0" if not night else "#8a90b0", rx=4, sw=2))
     o.append(desk(20, 500, 240, night=night))
     o.append(desk(300, 500, 240, night=night))
     o.append(plant(500, 470))
+    o.append(path("M44,500 L48,474 L70,474 L74,500 Z", "#ffffff", INK, 3) + path("M72,480 q10,2 4,14", "none", INK, 3))
+    o.append(rect(440, 488, 60, 12, "#ffffff", sw=2.5) + rect(444, 478, 56, 12, "#ffffff", sw=2.5))
     if night:
         o.append(lantern(270, 420))
         o.append(rect(0, 0, W, H, "#0a0a30", sw=0, opacity=0.18))
@@ -85,6 +91,8 @@ def bg_agency():
         o.append(line(336, 140 + r * 94, 494, 140 + r * 94, INK, 4))
     o.append(rect(10, 520, 300, 30, "#7a4a2a", rx=4))
     o.append(rect(30, 550, 20, 170, "#5a3a22") + rect(270, 550, 20, 170, "#5a3a22"))
+    o.append(ellipse(400, 640, 150, 40, "#b84a4a", INK, 3) + ellipse(400, 640, 120, 28, "none", "#f4cf4a", 3))
+    o.append(line(270, 0, 270, 40, INK, 3) + path("M240,40 L300,40 L290,62 L250,62 Z", "#4a6a4a", INK, 3))
     o.append(text(140, 300, "探偵", 40, "#7a4a2a"))
     o.append(text(140, 340, "ミケ事務所", 22, "#7a4a2a"))
     return "".join(o)
@@ -116,6 +124,8 @@ def bg_space_studio():
     o.append(circle(420, 190, 34, "#f4a060") + ellipse(420, 190, 56, 12, "none", "#f4d080", 5))
     o.append(circle(90, 110, 20, "#7ad0f0") + path("M76,104 q10,-8 24,4", "none", "#5ab04a", 6))
     o.append(rect(200, 40, 140, 50, "#f05a7a", rx=25) + text(270, 76, "ON AIR", 26, "#ffffff"))
+    for x in (230, 310):
+        o.append(path(f"M{x},110 L{x - 50},470 L{x + 50},470 Z", "#fff2a8", sw=0, opacity=0.12) + rect(x - 14, 96, 28, 20, "#4a4a56", rx=4, stroke=INK, sw=3))
     o.append(rect(0, 470, W, H - 470, "#6a7090", sw=0) + line(0, 470, W, 470, INK, 3))
     o.append(rect(20, 520, 500, 40, "#e8eef6", rx=6) + rect(40, 560, 460, 160, "#b8c0d8"))
     o.append(circle(140, 540, 14, "#4a4a56") + circle(220, 540, 14, "#4a4a56"))
@@ -128,6 +138,10 @@ def bg_field():
     o = [rect(0, 0, W, 360, "#a8dcf6", sw=0)]
     o.append(ellipse(120, 90, 70, 26, "#ffffff", sw=0) + ellipse(160, 74, 50, 26, "#ffffff", sw=0))
     o.append(ellipse(420, 140, 60, 20, "#ffffff", sw=0))
+    o.append(rect(200, 150, 140, 90, "#2e4a3a", rx=4) + rect(208, 158, 124, 20, "#1e3a2a", sw=0) +
+             text(236, 172, "かっぱ", 14, "#ffffff") + text(306, 172, "0", 16, "#f4cf4a") +
+             rect(208, 184, 124, 20, "#1e3a2a", sw=0) + text(236, 198, "相手", 14, "#ffffff") + text(306, 198, "0", 16, "#f4cf4a") +
+             line(220, 240, 220, 250, INK, 6) + line(320, 240, 320, 250, INK, 6))
     o.append(rect(0, 240, W, 60, "#6a9a5a", sw=0))
     for i in range(0, W, 30):
         o.append(line(i, 240, i, 300, "#4a6a3a", 2))
@@ -188,6 +202,8 @@ def bg_living():
     o.append(rect(0, 470, W, H - 470, "#d8b080", sw=0) + line(0, 470, W, 470, INK, 3))
     o.append(rect(300, 380, 230, 110, "#e06a5a", rx=24) + rect(290, 440, 250, 70, "#c85a4a", rx=20))
     o.append(line(470, 250, 470, 380, INK, 4) + path("M440,250 L500,250 L486,200 L454,200 Z", "#f4cf4a"))
+    o.append(rect(240, 90, 60, 50, "#fdfaf2", rx=3, stroke=INK, sw=3) + circle(258, 112, 8, "#9fc0d8", INK, 2) + circle(282, 116, 7, "#ffdcbc", INK, 2))
+    o.append(plant(260, 470))
     return "".join(o)
 
 
