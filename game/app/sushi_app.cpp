@@ -1,0 +1,72 @@
+#include "game/app/sushi_app.h"
+
+#include "engine/core/log.h"
+#include "game/app/demo_components.h"
+
+#include <CLI/CLI.hpp>
+
+#include <cstdlib>
+#include <filesystem>
+
+namespace {
+
+engine::AppOptions ToAppOptions(const SushiOptions& options) {
+  engine::AppOptions app;
+  app.headless = options.headless;
+  app.forceSoftware = options.software;
+  app.title = "Sushi";
+  return app;
+}
+
+std::string DefaultDataDir() {
+  if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return std::string(xdg) + "/sushi";
+  if (const char* home = std::getenv("HOME"); home && *home) return std::string(home) + "/.local/share/sushi";
+  return "sushi-data";
+}
+
+}  // namespace
+
+bool SushiApp::ParseCommandLine(int argc, char** argv, SushiOptions& options, int& exitCode) {
+  CLI::App cli{"Sushi caption contest"};
+  cli.add_flag("--headless", options.headless, "Run without a window, drawing in software");
+  cli.add_option("--frames", options.frames, "Run this many frames at the fixed step, then exit")->check(CLI::NonNegativeNumber);
+  cli.add_option("--screenshot", options.screenshot, "Write the last frame to this PNG file");
+  cli.add_option("--scene", options.scene, "Start in this scene instead of the first one");
+  cli.add_option("--data-dir", options.dataDir, "The player's data folder");
+  cli.add_flag("--software", options.software, "Use the software renderer in the window");
+  try {
+    cli.parse(argc, argv);
+  } catch (const CLI::ParseError& error) {
+    exitCode = cli.exit(error);
+    return false;
+  }
+  if (options.dataDir.empty()) options.dataDir = DefaultDataDir();
+  if (options.headless && options.frames < 0) options.frames = 1;
+  return true;
+}
+
+SushiApp::SushiApp(SushiOptions options) : engine::App(ToAppOptions(options)), m_options(std::move(options)) {}
+
+void SushiApp::RegisterGameComponents() { RegisterDemoComponents(); }
+
+void SushiApp::OnStart() {
+  std::string scene = m_options.scene.empty() ? FirstScene() : m_options.scene;
+  if (!Scenes().Load(scene)) engine::log::Error("Start: scene '" + scene + "' could not be loaded");
+}
+
+int SushiApp::Execute() {
+  if (!Init()) return 1;
+  RegisterGameComponents();
+  std::error_code ec;
+  std::filesystem::create_directories(m_options.dataDir, ec);
+  if (m_options.frames >= 0) {
+    RunFrames(m_options.frames);
+  } else {
+    Run();
+  }
+  if (!m_options.screenshot.empty()) {
+    if (!CaptureFrame(m_options.screenshot)) return 1;
+    engine::log::Info("Screenshot written to " + m_options.screenshot);
+  }
+  return 0;
+}
