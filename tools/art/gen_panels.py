@@ -2,6 +2,7 @@
 """Generates the comic panels of every title and the shot catalogue.
 
     python3 tools/art/gen_panels.py          # rewrites the SVG sources, the catalogue and the layout
+    python3 tools/art/gen_panels.py --out DIR   # the same files under DIR instead of the work tree
 
 Writes:
   assets/art/SpriteAtlas/<genre><atlasId>/<shotName>.svg   one panel each, 540 x 720
@@ -173,6 +174,11 @@ def shot_names(prefix):
 
 
 def main():
+    global ROOT
+    if len(sys.argv) == 3 and sys.argv[1] == "--out":     # write into another tree (used to check the committed files)
+        ROOT = os.path.abspath(sys.argv[2])
+        for sub in (("assets", "data"), ("tools", "art")):
+            os.makedirs(os.path.join(ROOT, *sub), exist_ok=True)
     genres = []
     layout = {"panelSize": [W, H], "viewSize": [VIEW, VIEW], "shots": {}}
     written = 0

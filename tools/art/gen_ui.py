@@ -3,7 +3,8 @@
 icons, slot and header pictures, studio and result animations, shop goods, frames and buttons,
 room backgrounds, the launch logo and the application icon.
 
-    python3 tools/art/gen_ui.py        # rewrites the SVG sources under assets/art/
+    python3 tools/art/gen_ui.py            # rewrites the SVG sources under assets/art/
+    python3 tools/art/gen_ui.py --out DIR  # the same files under DIR/assets/art/ instead
 
 Every folder written becomes one atlas (its path under assets/art/); the sprite is the file name.
 """
@@ -540,6 +541,9 @@ def gen_rooms_logo_icon():
 
 
 def main():
+    global ART
+    if len(sys.argv) == 3 and sys.argv[1] == "--out":     # write into another tree (used to check the committed files)
+        ART = os.path.join(os.path.abspath(sys.argv[2]), "assets", "art")
     gen_sushi_chara()
     gen_toppings()
     gen_costumes()
@@ -550,8 +554,6 @@ def main():
     gen_studio()
     gen_results()
     gen_rooms_logo_icon()
-    if len(sys.argv) > 1 and sys.argv[1] == "--list":
-        print("\n".join(WRITTEN))
     print(f"{len(WRITTEN)} pictures")
 
 
