@@ -4,9 +4,12 @@
 The tables (score scale, grades, chef levels) are computed from a few numbers so that a
 change of balance is one edit here; the reasons for every value are in README.md,
 "Why these values". Run from anywhere: python3 assets/data/make_parameters.py
+With --report it also prints how often typical results clear or go out at a few grades.
 """
 import json
 import os
+import random
+import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 
@@ -133,7 +136,43 @@ def write(name, obj):
         f.write("\n".join(lines) + "\n")
 
 
+def result_score(p, levels, answers):
+    """The result screen's final score of a list of piece levels (0 clumsy … 3 special)."""
+    k = [levels.count(i) for i in range(4)]
+    good = int(k[3] * p["specialGoodCountForTable"] + k[2] + p["normalGoodCountForTable"] * k[1]
+               + p["badEffectForScoreScale"] * k[0])
+    good = max(p["minGoodCount"], min(p["maxGoodCount"], good))
+    row = max(0, min(answers, p["resultSushiNumMax"]))
+    score = p["scoreScaleTable"][row]["table"][good - p["minGoodCount"]] * p["baseScore"]
+    if k[2] + k[3] * p["specialFineScore"] >= p["fineScoreBorder"]:
+        score *= p["fineWorkEffect"]
+    if k[0] == 0:
+        score *= p["allWinEffect"]
+    return score
+
+
+SPREADS = {  # share of clumsy, plain, premium, special ratings a caption receives
+    "weak": [0.5, 0.4, 0.1, 0.0], "average": [0.25, 0.4, 0.25, 0.1],
+    "good": [0.1, 0.3, 0.4, 0.2], "great": [0.05, 0.2, 0.45, 0.3]}
+
+
+def report(p):
+    rng = random.Random(1)
+    for name, weights in SPREADS.items():
+        for answers in (5, 10):
+            scores = [result_score(p, rng.choices(range(4), weights, k=answers), answers) for _ in range(4000)]
+            cells = []
+            for g in (0, 30, 60, 108):
+                grade = p["gradeData"][g]
+                clear = sum(s >= grade["clearScore"] for s in scores) / len(scores)
+                out = sum(s < grade["outScore"] for s in scores) / len(scores)
+                cells.append(f"grade {g:3d}: clear {clear:4.0%} out {out:4.0%}")
+            print(f"{name:8s} {answers:2d} judges, mean {sum(scores) / len(scores):4.0f} | " + " | ".join(cells))
+
+
 if __name__ == "__main__":
     p = parameters()
     write("parameters.json", p)
     write("parameters_dev.json", development(p))
+    if "--report" in sys.argv:
+        report(p)
