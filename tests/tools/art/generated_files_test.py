@@ -23,7 +23,9 @@ def files_under(base):
 
 class GeneratedFiles(unittest.TestCase):
     def generate(self, script):
-        tmp = tempfile.mkdtemp(prefix="sushi-art-")
+        holder = tempfile.TemporaryDirectory(prefix="sushi-art-")
+        self.addCleanup(holder.cleanup)
+        tmp = holder.name
         r = subprocess.run([sys.executable, os.path.join(ART, script), "--out", tmp], capture_output=True, text=True)
         self.assertEqual(r.returncode, 0, r.stderr)
         return tmp
