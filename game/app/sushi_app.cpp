@@ -54,11 +54,18 @@ void SushiApp::OnStart() {
   if (!Scenes().Load(scene)) engine::log::Error("Start: scene '" + scene + "' could not be loaded");
 }
 
-int SushiApp::Execute() {
-  if (!Init()) return 1;
+bool SushiApp::Setup() {
+  if (!Init()) return false;
   RegisterGameComponents();
-  std::error_code ec;
-  std::filesystem::create_directories(m_options.dataDir, ec);
+  if (!m_options.dataDir.empty()) {
+    std::error_code ec;
+    std::filesystem::create_directories(m_options.dataDir, ec);
+  }
+  return true;
+}
+
+int SushiApp::Execute() {
+  if (!Setup()) return 1;
   if (m_options.frames >= 0) {
     RunFrames(m_options.frames);
   } else {

@@ -20,7 +20,9 @@ class SushiApp : public engine::App {
   static bool ParseCommandLine(int argc, char** argv, SushiOptions& options, int& exitCode);
 
   explicit SushiApp(SushiOptions options);
-  // Runs the program as the options say and returns the process exit code.
+  // Opens the backend and registers every component type; false when no backend opens.
+  bool Setup();
+  // Sets up, runs the program as the options say and returns the process exit code.
   int Execute();
 
   const SushiOptions& Options() const { return m_options; }
