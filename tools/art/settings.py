@@ -207,14 +207,57 @@ def bg_living():
     return "".join(o)
 
 
+def bg_meeting(night=False):
+    wall = "#e8ecf0" if not night else "#343a66"
+    o = [floor_wall(wall, "#b8a8c8" if not night else "#2a2a4a", 500)]
+    o.append(rect(60, 60, 420, 250, "#ffffff", rx=6))
+    o.append(path("M90,270 L170,210 L240,240 L320,140 L400,170 L450,90", "none", "#e23a3a", 6))
+    o.append(poly([(450, 90), (430, 92), (444, 108)], "#e23a3a", sw=0))
+    for k, x in enumerate((100, 160, 220)):
+        o.append(rect(x, 280 - 30 * (k + 1), 40, 30 * (k + 1), ["#4a8ae0", "#5ab04a", "#f4c23a"][k], sw=2.5))
+    o.append(text(340, 270, "売上", 30, "#3a2e2a"))
+    o.append(rect(0, 560, W, 40, "#8a5a3a", rx=4) + rect(30, 600, 480, 120, "#6a4a2a"))
+    for x in (60, 470):
+        o.append(rect(x - 30, 520, 60, 30, "#3a3a4a", rx=8))
+    if night:
+        o.append(rect(0, 0, W, H, "#0a0a30", sw=0, opacity=0.2))
+    return "".join(o)
+
+
+def bg_galley():
+    o = [rect(0, 0, W, H, "#3a3470", sw=0)]
+    o.append(rect(30, 60, 480, 300, "#9aa4c4", rx=40) + rect(50, 80, 440, 260, "#0e1030", rx=30, sw=3))
+    o.append(circle(380, 300, 120, "#4a8ae0", INK, 3) + path("M300,260 q40,-40 80,-10 q30,30 70,0 q-10,60 -60,60 q-60,0 -90,-50 Z", "#5ab04a", sw=0))
+    for k in range(9):
+        o.append(star(70 + (k * 53) % 300, 100 + (k * 37) % 180, 5, 2, 4, "#ffffff", sw=0))
+    o.append(rect(0, 480, W, H - 480, "#6a7090", sw=0) + line(0, 480, W, 480, INK, 3))
+    o.append(rect(20, 500, 500, 50, "#e8eef6", rx=8) + rect(40, 550, 460, 170, "#b8c0d8"))
+    o.append(circle(420, 500, 30, "#5a5a66", INK, 3) + ellipse(420, 470, 34, 10, "#c8ccd8", INK, 3))
+    return "".join(o)
+
+
+def bg_kitchen():
+    o = [floor_wall("#e0f0e8", "#e8d8b8", 480)]
+    for y in range(0, 480, 40):
+        o.append(line(0, y, W, y, "#c8e0d0", 2))
+    o.append(rect(380, 80, 130, 400, "#f4f4f8", rx=14) + line(380, 230, 510, 230, INK, 3) + rect(392, 150, 10, 50, "#a8b0c0", rx=4, sw=0) +
+             rect(392, 260, 10, 60, "#a8b0c0", rx=4, sw=0))
+    o.append(rect(30, 330, 300, 150, "#f4a060") + rect(30, 320, 300, 20, "#ffffff", rx=4))
+    o.append(ellipse(110, 316, 44, 10, "#4a4a56", INK, 3) + rect(70, 280, 80, 36, "#c8ccd8", rx=8, stroke=INK, sw=3))
+    o.append(rect(60, 80, 200, 120, "#bfe6fb", sw=3) + line(160, 80, 160, 200, INK, 3))
+    o.append(rect(120, 560, 300, 24, "#c8985a", rx=6) + rect(140, 584, 20, 140, "#8a6a3a") + rect(380, 584, 20, 140, "#8a6a3a"))
+    return "".join(o)
+
+
 SETTINGS = {"office": bg_office, "office_night": lambda: bg_office(True), "agency": bg_agency,
             "street": bg_street_night, "studio": bg_space_studio, "field": bg_field, "dugout": bg_dugout,
-            "apartment": bg_apartment, "apartment_night": lambda: bg_apartment(True), "living": bg_living}
+            "apartment": bg_apartment, "apartment_night": lambda: bg_apartment(True), "living": bg_living,
+            "meeting": bg_meeting, "meeting_night": lambda: bg_meeting(True), "galley": bg_galley, "kitchen": bg_kitchen}
 
 
 # ---- effects ---------------------------------------------------------------------------------------
 
-DARK = {"studio", "street", "office_night", "apartment_night"}
+DARK = {"studio", "street", "office_night", "apartment_night", "galley", "meeting_night"}
 
 
 def fx(kind, cx=270, cy=480, dark=False):
