@@ -16,6 +16,7 @@ import sys
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from svgkit import *  # noqa: E402
+from settings import lantern  # noqa: E402
 
 ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
 ART = os.path.join(ROOT, "assets", "art")
@@ -509,12 +510,6 @@ def room(kind):
         o.append(line(0, y, W_, y, shade(wood, 0.15), 4))
     o.append(rect(-10, 1240, W_ + 20, 90, shade(wood, 0.1), rx=10))
     return svg_doc(W_, H_, "".join(o))
-
-
-def lantern(x, y):
-    return (line(x, y - 40, x, y - 70, INK, 3) + ellipse(x, y, 30, 40, "#ffe08a") +
-            rect(x - 20, y - 44, 40, 10, INK, rx=3, sw=0) + rect(x - 20, y + 34, 40, 10, INK, rx=3, sw=0) +
-            line(x - 26, y - 10, x + 26, y - 10, "#e0a040", 2) + line(x - 26, y + 12, x + 26, y + 12, "#e0a040", 2))
 
 
 def logo_mark(cx, cy, s):
