@@ -7,7 +7,8 @@ class Audio;
 class KeyValueStore;
 class DataFolder;
 class Platform;
-class NetworkReachability;
+class ReachabilityService;
+
 class LocalNotifications;
 class ShareSheet;
 class InstallAttribution;
@@ -19,7 +20,7 @@ struct Services {
   KeyValueStore* store = nullptr;
   DataFolder* dataFolder = nullptr;
   Platform* platform = nullptr;
-  NetworkReachability* reachability = nullptr;
+  ReachabilityService* reachability = nullptr;
   LocalNotifications* notifications = nullptr;
   ShareSheet* share = nullptr;
   InstallAttribution* attribution = nullptr;
