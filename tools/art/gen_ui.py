@@ -505,11 +505,36 @@ def room(kind):
                              "quest": "お題目", "theme": "お題"}[kind], 110, "#ffffff"))
     for x in (120, 960):
         o.append(group([lantern(0, 0)], tr(x, 440, 2.4)))
+    # a round window with a view that differs by room
+    view = {"studio": "bamboo", "syari": "bamboo", "shop": "sun", "collection": "moon", "setting": "moon",
+            "quest": "sun", "theme": "sakura"}[kind]
+    sky = {"bamboo": "#d8f0e0", "sun": "#bfe6fb", "moon": "#2a3466", "sakura": "#fde8f0"}[view]
+    o.append(circle(540, 680, 200, shade(wood, 0.25), INK, 6) + circle(540, 680, 176, sky, INK, 5))
+    o.append('<g clip-path="url(#window)">')
+    if view == "bamboo":
+        for k, x in enumerate((440, 520, 610, 680)):
+            o.append(line(x, 500, x + 6, 860, "#6ab04a", 18) + "".join(line(x - 4, y, x + 10, y, "#3e8a3a", 4) for y in range(540, 860, 80)))
+            o.append(path(f"M{x},{560 + k * 40} q40,-30 80,-10", "none", "#5aa03e", 8))
+    elif view == "sun":
+        o.append(circle(600, 620, 50, "#ffe08a", sw=0) + path("M380,800 Q470,700 560,780 Q640,720 720,800 L720,860 L380,860 Z", "#9ad08a", sw=0))
+    elif view == "moon":
+        o.append(circle(600, 610, 54, "#fff6c0", sw=0) + "".join(star(x, y, 8, 3, 4, "#ffffff", sw=0) for x, y in ((450, 560), (500, 720), (660, 760), (420, 660))))
+    else:
+        o.append(path("M380,600 Q500,560 720,640", "none", "#8a5a4a", 10) +
+                 "".join(circle(x, y, 16, "#f7b6cc", INK, 2.5) for x, y in ((440, 590), (500, 600), (560, 590), (620, 610), (680, 630), (520, 640))))
+    o.append("</g>" + circle(540, 680, 176, "none", INK, 5))
+    # menu plaques along the wall
+    menu = ["まぐろ", "たまご", "いか", "えび", "さーもん", "うに", "いくら"]
+    for k, name in enumerate(menu):
+        x = 96 + k * 148
+        o.append(line(x + 30, 930, x + 30, 950, INK, 3) + rect(x, 950, 60, 220, "#fdf6e8", rx=4, stroke=INK, sw=4))
+        o.append(vertical_text([name], x + 30, 966, 38, 44, "#3a2e2a"))
+    o.append(line(40, 930, 1040, 930, "#8a6a3a", 8))
     o.append(rect(0, 1300, W_, 620, wood, sw=0) + line(0, 1300, W_, 1300, INK, 5))
     for y in range(1360, H_, 90):
         o.append(line(0, y, W_, y, shade(wood, 0.15), 4))
-    o.append(rect(-10, 1240, W_ + 20, 90, shade(wood, 0.1), rx=10))
-    return svg_doc(W_, H_, "".join(o))
+    o.append(rect(-10, 1240, W_ + 20, 90, shade(wood, 0.1), rx=10) + line(0, 1262, W_, 1262, light(wood, 0.35), 6))
+    return svg_doc(W_, H_, "".join(o), '<clipPath id="window"><circle cx="540" cy="680" r="174"/></clipPath>')
 
 
 def logo_mark(cx, cy, s):
