@@ -103,3 +103,37 @@ TEST(Sequence, ZeroSecondWaitStillWaitsAFrame) {
 
 }  // namespace
 }  // namespace engine
+
+#include "engine/core/clock.h"
+
+namespace engine {
+namespace {
+
+TEST(FrameTimer, FrameTimeAndFixedStepsComeFromTheInjectedClock) {
+  ManualClock clock(100);
+  FrameTimer timer(clock, 30);
+  const double step = 1.0 / 30;
+  struct Case {
+    double advance;  // clock time passed before the frame
+    float deltaTime;
+    int fixedSteps;
+  };
+  const Case cases[] = {
+      {0, static_cast<float>(step), 1},             // the first frame runs one step
+      {step, static_cast<float>(step), 1},          // on time
+      {step * 2.5, static_cast<float>(step * 2.5), 2},  // a long frame: two steps, half left over
+      {step / 2, static_cast<float>(step / 2), 1},  // the leftover half completes a step
+      {10, 0.25f, 7},                               // a stall is clamped
+  };
+  for (const auto& c : cases) {
+    clock.Advance(c.advance);
+    const FrameTime& t = timer.BeginFrame();
+    EXPECT_NEAR(t.deltaTime, c.deltaTime, 1e-5) << c.advance;
+    EXPECT_EQ(t.fixedSteps, c.fixedSteps) << c.advance;
+  }
+  EXPECT_EQ(timer.Time().frameCount, 5u);
+  EXPECT_NEAR(CurrentFrameTime().time, step * 4 + 10, 1e-6);
+}
+
+}  // namespace
+}  // namespace engine
