@@ -119,11 +119,29 @@ std::string SaveManager::NextCopyLetter(const std::string& fileName) const {
   return it != m_panDict.end() && it->second ? "r" : "l";
 }
 
-bool SaveManager::WriteCopy(const std::string& path, const std::string& bytes) const {
+bool SaveManager::WriteCopy(const std::string& path, const std::string& other_copy, const std::string& bytes) const {
   std::string temp = path + ".tmp";
   int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
   if (fd < 0) return false;
-  bool good = WriteAll(fd, bytes) && ::fsync(fd) == 0;
+  bool good = WriteAll(fd, bytes);
+  // Reading picks the copy with the later write time: make sure this one is later than the other
+  // copy even when both writes fall within one tick of the file system's clock.
+  struct stat mine {}, other {};
+  if (good && ::fstat(fd, &mine) == 0 && ::stat(other_copy.c_str(), &other) == 0) {
+    auto later = [](const timespec& a, const timespec& b) {
+      return a.tv_sec != b.tv_sec ? a.tv_sec > b.tv_sec : a.tv_nsec > b.tv_nsec;
+    };
+    if (!later(mine.st_mtim, other.st_mtim)) {
+      timespec times[2] = {mine.st_atim, other.st_mtim};
+      times[1].tv_nsec += 1000;
+      if (times[1].tv_nsec >= 1000000000L) {
+        times[1].tv_nsec -= 1000000000L;
+        ++times[1].tv_sec;
+      }
+      ::futimens(fd, times);
+    }
+  }
+  good = good && ::fsync(fd) == 0;
   good = ::close(fd) == 0 && good;
   if (good && ::rename(temp.c_str(), path.c_str()) != 0) good = false;
   if (!good) {
@@ -138,8 +156,9 @@ void SaveManager::SaveJson(const std::string& fileName, const std::string& json)
   std::string base = GetSavePath() + fileName;
   bool& flag = m_panDict.try_emplace(base, false).first->second;
   std::string target = base + (flag ? "r" : "l");
+  std::string other = base + (flag ? "l" : "r");
   std::string iv, base64;
-  m_isSafeWritten = EncryptAesBase64(json, iv, base64) && WriteCopy(target, EncodeRecord(iv, base64));
+  m_isSafeWritten = EncryptAesBase64(json, iv, base64) && WriteCopy(target, other, EncodeRecord(iv, base64));
   if (!m_isSafeWritten) {
     engine::log::Error("SaveManager: failed to write " + target + " (" + std::strerror(errno) + ")");
     return;

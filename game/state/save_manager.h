@@ -8,7 +8,7 @@
 //
 // A copy is written to a temporary file, synced, and renamed over the older copy (then the folder is
 // synced), so a copy on disk is always whole: a kill or power loss during a write leaves the previous
-// copy of that name as it was.
+// copy of that name as it was. A new copy's write time is always later than the other copy's.
 #include <cstdint>
 #include <map>
 #include <string>
@@ -70,7 +70,7 @@ class SaveManager {
   std::string NextCopyLetter(const std::string& fileName) const;
 
  private:
-  bool WriteCopy(const std::string& path, const std::string& bytes) const;
+  bool WriteCopy(const std::string& path, const std::string& other_copy, const std::string& bytes) const;
 
   std::string m_dataFolder;
   engine::KeyValueStore& m_store;
