@@ -69,7 +69,7 @@ void ScrollView::OnBeginDrag(const PointerEvent& event) {
   m_dragging = true;
   m_velocity = {0, 0};
   m_dragStartOffset = Offset();
-  m_dragStartPointer = ToLocal(event.position);
+  m_dragStartPointer = ToLocal(event.pressPosition);
   m_lastOffset = m_dragStartOffset;
 }
 

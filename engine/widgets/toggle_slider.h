@@ -51,7 +51,11 @@ class Slider : public Component, public PointerHandler {
   void OnPointerDown(const PointerEvent& event) override { MoveTo(event.position); }
   void OnDrag(const PointerEvent& event) override { MoveTo(event.position); }
   void OnPointerUp(const PointerEvent&) override;
-  void OnEndDrag(const PointerEvent& event) override { MoveTo(event.position); }
+  // A drag ends without a pointer-up of its own: the finger leaves here too.
+  void OnEndDrag(const PointerEvent& event) override {
+    MoveTo(event.position);
+    OnPointerUp(event);
+  }
 
   void Load(const nlohmann::json& data, const LoadContext& context) override;
   void Awake() override;

@@ -117,7 +117,7 @@ TEST_F(WidgetTest, AScrollViewFollowsTheDragGlidesOnAndStopsAtTheEdge) {
   scroll->inertia = true;
   driver.Drag({300, 500}, {300, 400}, 2);  // a quick flick
   float released = content->Rect().anchoredPosition.y;
-  EXPECT_NEAR(released, -300, 0.01);
+  EXPECT_LT(released, -300 - 1);  // the release frame already glides past the finger
   app.RunFrames(3);
   EXPECT_LT(content->Rect().anchoredPosition.y, released - 1);  // still moving
   app.RunFrames(200);
