@@ -172,7 +172,7 @@ TITLES = [
         P("office_night", [ch("shinjin", "shock", "shrug", 170), ch("kacho", "sleepy", "down", 400, flip=True)],
           "もう/朝です、/殿！", "L", sub=("むにゃ", 1), fx="speed"),
         P("office_night", [ch("kacho", "sad", "down", 270, s=1.5)], "家の鍵を/会社に/置いてきた", "R", fx="gloom"),
-        P("meeting_night", [ch("shacho", "love", "hold", 260, s=1.5, hold="teacup")], "月が/きれい/じゃのう", "L", fx="hearts"),
+        P("office_night", [ch("shacho", "love", "hold", 260, s=1.5, hold="teacup")], "月が/きれい/じゃのう", "L", fx="hearts"),
         P("office_night", [ch("shacho", "laugh", "up", 140), ch("kacho", "happy", "up", 400, flip=True), ch("shinjin", "laugh", "wave", 270, s=1.0, y=716)],
           "今夜は/会社に/泊まるぞ！", "R", fx="flash", sub=("御意", 1), sub2=("えー", 2)),
     ]),
