@@ -643,7 +643,8 @@ struct Api::Impl {
     bool needsObject = client && (rule.update == UpdateAccess::kOwner || rule.update == UpdateAccess::kVote ||
                                   !unchanged.empty());
     if (!needsObject) return Apply(call, std::move(spec));
-    store.Get(rule.name, spec.id, [this, call, &rule, spec = std::move(spec), unchanged = std::move(unchanged)](
+    std::string id = spec.id;
+    store.Get(rule.name, std::move(id), [this, call, &rule, spec = std::move(spec), unchanged = std::move(unchanged)](
                                       StoreResult<ObjectRecord> found) mutable {
       if (!found.ok()) return StoreFailure(call, found.error);
       const ObjectRecord& object = found.value;

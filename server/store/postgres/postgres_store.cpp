@@ -184,7 +184,7 @@ class PostgresWriter : public WriteConnection {
     for (const auto& op : spec.ops) {
       if (!IsSafeFieldName(op.field)) return SqlOutcome::kFailed;
       std::string path = Param(&params, "{" + op.field + "}") + "::text[]";
-      std::string field = Param(&params, op.field) + "::text";
+      std::string field = op.kind == FieldOp::Kind::kSet ? "" : Param(&params, op.field) + "::text";
       switch (op.kind) {
         case FieldOp::Kind::kSet:
           expr = "jsonb_set(" + expr + ", " + path + ", " + Param(&params, JsonParam(op.value)) + "::jsonb)";
