@@ -1,6 +1,8 @@
-// The object-store client against a live backend on loopback.
+// The object-store client against a live backend on loopback, through the game's own classes and
+// the access rules they have there.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <thread>
 
 #include "engine/services/key_value_store.h"
@@ -12,92 +14,94 @@ using nlohmann::json;
 namespace {
 
 constexpr auto kWait = std::chrono::seconds(20);
+constexpr const char* kContest = "ContestData_Dev";
 
 class BackendClientTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { s_server = new BackendServer(); }
-  static void TearDownTestSuite() {
-    delete s_server;
-    s_server = nullptr;
+  void SetUp() override {
+    m_server = std::make_unique<BackendServer>();
+    ASSERT_TRUE(m_server->Started()) << m_server->Failure();
   }
-  void SetUp() override { ASSERT_TRUE(s_server->Started()) << s_server->Failure(); }
 
   BackendSettings Settings() const {
     BackendSettings settings;
-    settings.address = s_server->Address();
+    settings.address = m_server->Address();
     settings.applicationId = BackendServer::ApplicationId();
     settings.restApiKey = BackendServer::RestApiKey();
     return settings;
   }
-  // Each test writes its own class so tests can run side by side on one backend.
-  std::string ClassName() const {
-    return std::string("ClientTest_") + ::testing::UnitTest::GetInstance()->current_test_info()->name();
+
+  // Creates an entry as some player and returns its id.
+  std::string CreateEntry(BackendClient& client, const std::string& speech) {
+    std::string id;
+    client.Save(kContest, "",
+                BackendChange().Set("Speech", speech).Set("NumAnswer", 0).Set("NumWin2", 0).Set("IsBold", true),
+                [&](const BackendStatus& status) {
+                  EXPECT_TRUE(status.success) << (status.error ? status.error->message + " " + status.error->code : "");
+                  id = status.objectId;
+                });
+    EXPECT_TRUE(client.DeliverUntilIdle(kWait));
+    return id;
   }
 
-  static BackendServer* s_server;
+  std::unique_ptr<BackendServer> m_server;
   engine::MemoryKeyValueStore m_store;
 };
-BackendServer* BackendClientTest::s_server = nullptr;
 
-TEST_F(BackendClientTest, CreateChangeFetchDelete) {
-  BackendClient client(Settings(), m_store);
-  BackendStatus created;
-  client.Save(ClassName(), "",
-              BackendChange().Set("Speech", "hello").Set("NumWin2", 0).Set("IsBold", true),
-              [&](const BackendStatus& status) { created = status; });
-  ASSERT_TRUE(client.DeliverUntilIdle(kWait));
-  ASSERT_TRUE(created.success) << (created.error ? created.error->message + " " + created.error->code : "");
-  ASSERT_FALSE(created.objectId.empty());
+TEST_F(BackendClientTest, CreateChangeWithIncrementsAndAppendsThenFetch) {
+  BackendClient author(Settings(), m_store);
+  std::string id = CreateEntry(author, "hello");
+  ASSERT_FALSE(id.empty());
 
+  engine::MemoryKeyValueStore judge_store;
+  BackendClient judge(Settings(), judge_store);
   BackendStatus changed;
-  client.Save(ClassName(), created.objectId,
-              BackendChange().Increment("NumWin2", 1).Increment("NumAnswer", 1).Append("ZuraArray", 4).Append("ZuraArray", 5),
-              [&](const BackendStatus& status) { changed = status; });
-  ASSERT_TRUE(client.DeliverUntilIdle(kWait));
-  EXPECT_TRUE(changed.success);
-  EXPECT_EQ(changed.objectId, created.objectId);
+  judge.Save(kContest, id, BackendChange().Increment("NumAnswer", 1).Increment("NumWin2", 1).Append("ZuraArray", 4),
+             [&](const BackendStatus& status) { changed = status; });
+  ASSERT_TRUE(judge.DeliverUntilIdle(kWait));
+  EXPECT_TRUE(changed.success) << (changed.error ? changed.error->message + " " + changed.error->code : "");
+  EXPECT_EQ(changed.objectId, id);
 
   json fetched;
   BackendStatus fetch_status;
-  client.Fetch(ClassName(), created.objectId, [&](const BackendStatus& status, const json& object) {
+  author.Fetch(kContest, id, [&](const BackendStatus& status, const json& object) {
     fetch_status = status;
     fetched = object;
   });
-  ASSERT_TRUE(client.DeliverUntilIdle(kWait));
+  ASSERT_TRUE(author.DeliverUntilIdle(kWait));
   ASSERT_TRUE(fetch_status.success);
+  EXPECT_EQ(fetch_status.objectId, id);
   EXPECT_EQ(fetched.value("Speech", ""), "hello");
   EXPECT_EQ(fetched.value("NumWin2", -1), 1);
-  EXPECT_EQ(fetched.value("NumAnswer", -1), 1) << "an increment of an absent field starts at 0";
-  EXPECT_EQ(fetched["ZuraArray"], json::array({4, 5}));
+  EXPECT_EQ(fetched.value("NumAnswer", -1), 1);
+  EXPECT_EQ(fetched["ZuraArray"], json::array({4}));
   EXPECT_TRUE(ReadBackendDate(fetched, "createdAt").has_value());
+}
 
-  BackendStatus deleted, again;
-  client.Delete(ClassName(), created.objectId, [&](const BackendStatus& status) { deleted = status; });
-  ASSERT_TRUE(client.DeliverUntilIdle(kWait));
-  client.Delete(ClassName(), created.objectId, [&](const BackendStatus& status) { again = status; });
-  ASSERT_TRUE(client.DeliverUntilIdle(kWait));
-  EXPECT_TRUE(deleted.success);
-  EXPECT_FALSE(again.success);
-  ASSERT_TRUE(again.error.has_value());
-  EXPECT_EQ(again.error->code, "E404001");
-
+TEST_F(BackendClientTest, BackendErrorsBecomeCodeStrings) {
+  BackendClient client(Settings(), m_store);
   BackendStatus missing;
-  client.Fetch(ClassName(), created.objectId, [&](const BackendStatus& status, const json&) { missing = status; });
+  client.Fetch(kContest, "NoSuchId00", [&](const BackendStatus& status, const json&) { missing = status; });
+  BackendStatus refused;
+  client.Save("NoSuchClass", "", BackendChange().Set("A", 1), [&](const BackendStatus& status) { refused = status; });
   ASSERT_TRUE(client.DeliverUntilIdle(kWait));
+  EXPECT_FALSE(missing.success);
   ASSERT_TRUE(missing.error.has_value());
   EXPECT_EQ(missing.error->code, "E404001");
   EXPECT_FALSE(missing.error->message.empty());
+  ASSERT_TRUE(refused.error.has_value());
+  EXPECT_EQ(refused.error->code, "E400103");
 }
 
-TEST_F(BackendClientTest, QueryWithConditionsOrderAndLimit) {
+TEST_F(BackendClientTest, QueriesWithEqualityLessThanOrderAndLimit) {
   BackendClient client(Settings(), m_store);
   for (int i = 0; i < 6; ++i) {
-    client.Save(ClassName(), "", BackendChange().Set("Code", i % 2 ? "odd" : "even").Set("Score", i * 10),
+    client.Save("VeryFineData_Dev", "", BackendChange().Set("DateInt", i % 2 ? 7 : 8).Set("Score", i * 10),
                 [](const BackendStatus& status) { EXPECT_TRUE(status.success); });
-    ASSERT_TRUE(client.DeliverUntilIdle(kWait));  // one at a time: creation order is the score order
   }
+  ASSERT_TRUE(client.DeliverUntilIdle(kWait));
   std::vector<json> found;
-  client.Find(ClassName(), BackendQuery().EqualTo("Code", "even").OrderByDescending("Score").Limit(2),
+  client.Find("VeryFineData_Dev", BackendQuery().EqualTo("DateInt", 8).OrderByDescending("Score").Limit(2),
               [&](const BackendStatus& status, const std::vector<json>& objects) {
                 EXPECT_TRUE(status.success);
                 found = objects;
@@ -107,60 +111,90 @@ TEST_F(BackendClientTest, QueryWithConditionsOrderAndLimit) {
   EXPECT_EQ(found[0].value("Score", -1), 40);
   EXPECT_EQ(found[1].value("Score", -1), 20);
 
-  client.Find(ClassName(), BackendQuery().LessThan("Score", 30).OrderByDescending("createdAt").Limit(10),
-              [&](const BackendStatus&, const std::vector<json>& objects) { found = objects; });
+  std::vector<std::string> ids;
+  for (int i = 0; i < 4; ++i) {
+    ids.push_back(CreateEntry(client, "entry" + std::to_string(i)));
+    std::this_thread::sleep_for(std::chrono::milliseconds(3));  // distinct creation times
+  }
+  json third;
+  client.Fetch(kContest, ids[2], [&](const BackendStatus&, const json& object) { third = object; });
   ASSERT_TRUE(client.DeliverUntilIdle(kWait));
-  ASSERT_EQ(found.size(), 3u);
-  EXPECT_EQ(found[0].value("Score", -1), 20);
-  EXPECT_EQ(found[2].value("Score", -1), 0);
-
-  auto third = ReadBackendDate(found[0], "createdAt");
-  ASSERT_TRUE(third.has_value());
-  client.Find(ClassName(), BackendQuery().LessThan("createdAt", *third).OrderByDescending("createdAt").Limit(10),
-              [&](const BackendStatus&, const std::vector<json>& objects) { found = objects; });
+  auto before = ReadBackendDate(third, "createdAt");
+  ASSERT_TRUE(before.has_value());
+  client.Find(kContest, BackendQuery().LessThan("createdAt", *before).OrderByDescending("createdAt").Limit(10),
+              [&](const BackendStatus& status, const std::vector<json>& objects) {
+                EXPECT_TRUE(status.success);
+                found = objects;
+              });
   ASSERT_TRUE(client.DeliverUntilIdle(kWait));
   ASSERT_EQ(found.size(), 2u);
-  EXPECT_EQ(found[0].value("Score", -1), 10);
+  EXPECT_EQ(found[0].value("objectId", ""), ids[1]);
+  EXPECT_EQ(found[1].value("objectId", ""), ids[0]);
+}
+
+TEST_F(BackendClientTest, DeleteSucceedsOnceAndThenIsNotFound) {
+  std::string body;
+  ASSERT_EQ(m_server->Operator("POST", "/classes/GiftCode", R"({"Code":"ONCE","Amount":5})", &body), 201) << body;
+  BackendClient client(Settings(), m_store);
+  std::string id;
+  client.Find("GiftCode", BackendQuery().EqualTo("Code", "ONCE").Limit(1),
+              [&](const BackendStatus&, const std::vector<json>& objects) {
+                if (!objects.empty()) id = objects[0].value("objectId", "");
+              });
+  ASSERT_TRUE(client.DeliverUntilIdle(kWait));
+  ASSERT_FALSE(id.empty());
+  BackendStatus first, second;
+  client.Delete("GiftCode", id, [&](const BackendStatus& status) { first = status; });
+  client.Delete("GiftCode", id, [&](const BackendStatus& status) { second = status; });
+  ASSERT_TRUE(client.DeliverUntilIdle(kWait));
+  EXPECT_TRUE(first.success);
+  EXPECT_FALSE(second.success);
+  ASSERT_TRUE(second.error.has_value());
+  EXPECT_EQ(second.error->code, "E404001");
 }
 
 TEST_F(BackendClientTest, CallbacksRunOnlyInsideDeliverOnTheCallingThread) {
   BackendClient client(Settings(), m_store);
   int calls = 0;
   std::thread::id where;
-  client.Save(ClassName(), "", BackendChange().Set("A", 1), [&](const BackendStatus&) {
+  client.Fetch(kContest, "NoSuchId00", [&](const BackendStatus&, const json&) {
     ++calls;
     where = std::this_thread::get_id();
   });
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   EXPECT_EQ(calls, 0);
+  EXPECT_EQ(client.PendingCount(), 1);
   ASSERT_TRUE(client.DeliverUntilIdle(kWait));
   EXPECT_EQ(calls, 1);
   EXPECT_EQ(where, std::this_thread::get_id());
 }
 
-TEST_F(BackendClientTest, AnonymousSessionIsCreatedOnceAndKept) {
+TEST_F(BackendClientTest, AnonymousSessionIsCreatedOnceAndKeptInTheStore) {
   std::string token;
+  std::string id;
   {
     BackendClient client(Settings(), m_store);
-    client.Save(ClassName(), "", BackendChange().Set("A", 1), [](const BackendStatus& s) { EXPECT_TRUE(s.success); });
-    client.Save(ClassName(), "", BackendChange().Set("A", 2), [](const BackendStatus& s) { EXPECT_TRUE(s.success); });
-    ASSERT_TRUE(client.DeliverUntilIdle(kWait));
+    id = CreateEntry(client, "mine");
+    CreateEntry(client, "mine too");
     token = m_store.GetString(BackendClient::kSessionTokenKey);
     ASSERT_FALSE(token.empty());
   }
+  // The next run is the same install: its session may not vote on its own entry.
   BackendClient next_run(Settings(), m_store);
-  next_run.Save(ClassName(), "", BackendChange().Set("A", 3), [](const BackendStatus& s) { EXPECT_TRUE(s.success); });
+  BackendStatus vote;
+  next_run.Save(kContest, id, BackendChange().Increment("NumAnswer", 1).Increment("NumWin2", 1),
+                [&](const BackendStatus& status) { vote = status; });
   ASSERT_TRUE(next_run.DeliverUntilIdle(kWait));
   EXPECT_EQ(m_store.GetString(BackendClient::kSessionTokenKey), token);
+  EXPECT_FALSE(vote.success);
+  ASSERT_TRUE(vote.error.has_value());
+  EXPECT_EQ(vote.error->code, "E403119");
 }
 
 TEST_F(BackendClientTest, StaleSessionIsReplacedAndTheRequestGoesThrough) {
   m_store.SetString(BackendClient::kSessionTokenKey, "r:no-such-session");
   BackendClient client(Settings(), m_store);
-  BackendStatus result;
-  client.Save(ClassName(), "", BackendChange().Set("A", 1), [&](const BackendStatus& s) { result = s; });
-  ASSERT_TRUE(client.DeliverUntilIdle(kWait));
-  EXPECT_TRUE(result.success) << (result.error ? result.error->code : "");
+  EXPECT_FALSE(CreateEntry(client, "after a reinstall of the backend").empty());
   EXPECT_NE(m_store.GetString(BackendClient::kSessionTokenKey), "r:no-such-session");
 }
 
@@ -173,12 +207,11 @@ TEST(BackendClientOffline, NetworkFailureHasItsOwnCode) {
   BackendClient client(settings, store);
   BackendStatus result;
   result.success = true;
-  client.Fetch("ContestData", "abc", [&](const BackendStatus& s, const json&) { result = s; });
+  client.Fetch(kContest, "abc", [&](const BackendStatus& s, const json&) { result = s; });
   ASSERT_TRUE(client.DeliverUntilIdle(kWait));
   EXPECT_FALSE(result.success);
   ASSERT_TRUE(result.error.has_value());
   EXPECT_EQ(result.error->code, "E000007");
-  EXPECT_EQ(result.error->code.rfind("E000", 0), 0u);
 }
 
 TEST(BackendCodes, HttpStatusAndBackendCode) {
@@ -188,25 +221,21 @@ TEST(BackendCodes, HttpStatusAndBackendCode) {
   EXPECT_EQ(BackendCodes::ForTransportFailure(28), "E000028");
 }
 
-// Many overlapping requests through one client all complete; run under the address sanitizer
-// build this also shows that nothing leaks.
+// A thousand overlapping requests through one client all complete (under the address-sanitizer
+// build this also shows that nothing leaks).
 TEST_F(BackendClientTest, ThousandRequestsComplete) {
   BackendClient client(Settings(), m_store);
-  std::string id;
-  client.Save(ClassName(), "", BackendChange().Set("Count", 0), [&](const BackendStatus& s) { id = s.objectId; });
-  ASSERT_TRUE(client.DeliverUntilIdle(kWait));
+  std::string id = CreateEntry(client, "popular");
   ASSERT_FALSE(id.empty());
   int ok = 0;
   for (int i = 0; i < 1000; ++i) {
-    client.Save(ClassName(), id, BackendChange().Increment("Count", 1), [&](const BackendStatus& s) { ok += s.success; });
+    client.Fetch(kContest, id, [&](const BackendStatus& s, const json& object) {
+      ok += s.success && object.value("Speech", "") == "popular";
+    });
     if (i % 50 == 49) client.DeliverCompletions();
   }
   ASSERT_TRUE(client.DeliverUntilIdle(std::chrono::seconds(120)));
   EXPECT_EQ(ok, 1000);
-  json object;
-  client.Fetch(ClassName(), id, [&](const BackendStatus&, const json& o) { object = o; });
-  ASSERT_TRUE(client.DeliverUntilIdle(kWait));
-  EXPECT_EQ(object.value("Count", -1), 1000);
 }
 
 }  // namespace

@@ -19,33 +19,6 @@
 
 namespace {
 
-int FreePort() {
-  int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  address.sin_port = 0;
-  socklen_t length = sizeof address;
-  int port = -1;
-  if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-      getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
-    port = ntohs(address.sin_port);
-  }
-  close(fd);
-  return port;
-}
-
-bool Accepts(int port) {
-  int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  address.sin_port = htons(static_cast<uint16_t>(port));
-  bool ok = connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-  close(fd);
-  return ok;
-}
-
 nlohmann::json Settings() {
   std::ifstream in(std::string(SUSHI_SOURCE_ASSETS) + "/settings.json");
   nlohmann::json settings = nlohmann::json::parse(in, nullptr, false);
@@ -68,54 +41,75 @@ BackendServer::BackendServer() {
     m_address = external;
     return;
   }
-  int port = FreePort();
-  if (port <= 0) {
-    m_failure = "no free port";
-    return;
-  }
   char pattern[] = "/tmp/contest-backend-XXXXXX";
   if (!mkdtemp(pattern)) {
     m_failure = "no temp dir";
     return;
   }
   m_directory = pattern;
+  std::string assets = SUSHI_SOURCE_ASSETS;
   std::vector<std::string> args = {SUSHI_SERVER_BINARY,
-                                   "--address", "127.0.0.1",
-                                   "--port", std::to_string(port),
-                                   "--sqlite", m_directory + "/store.db",
-                                   "--application-id", ApplicationId(),
-                                   "--rest-api-key", RestApiKey(),
-                                   "--master-key", MasterKey()};
+                                   "--listen", "127.0.0.1:0",
+                                   "--store", "sqlite:" + m_directory + "/store.db",
+                                   "--bootstrap", assets + "/data/shots.json",
+                                   "--bootstrap", assets + "/settings.json",
+                                   "--create-rate", "0",
+                                   "--address-create-rate", "0",
+                                   "--signup-rate", "0",
+                                   "--log-level", "warning"};
+  int out[2];
+  if (pipe(out) != 0) {
+    m_failure = "no pipe";
+    return;
+  }
   std::string log_path = m_directory + "/server.log";
+  std::string app_id = ApplicationId(), rest_key = RestApiKey(), master_key = MasterKey();
   m_pid = fork();
   if (m_pid == 0) {
+    // The keys go through the environment, out of the process list.
+    setenv("SUSHI_APP_ID", app_id.c_str(), 1);
+    setenv("SUSHI_REST_KEY", rest_key.c_str(), 1);
+    setenv("SUSHI_MASTER_KEY", master_key.c_str(), 1);
+    dup2(out[1], 1);
     FILE* log = std::fopen(log_path.c_str(), "w");
-    if (log) {
-      dup2(fileno(log), 1);
-      dup2(fileno(log), 2);
-    }
+    if (log) dup2(fileno(log), 2);
+    close(out[0]);
+    close(out[1]);
     std::vector<char*> argv;
     for (auto& arg : args) argv.push_back(arg.data());
     argv.push_back(nullptr);
     execv(argv[0], argv.data());
     _exit(127);
   }
-  auto until = std::chrono::steady_clock::now() + std::chrono::seconds(15);
-  while (std::chrono::steady_clock::now() < until) {
-    int status = 0;
-    if (waitpid(m_pid, &status, WNOHANG) == m_pid) {
-      m_pid = -1;
-      std::ifstream in(log_path);
-      m_failure = "sushi-server exited: " + std::string(std::istreambuf_iterator<char>(in), {});
-      return;
+  close(out[1]);
+  // The server tells its port on one stdout line: "listening on 127.0.0.1:PORT".
+  FILE* stream = fdopen(out[0], "r");
+  char line[256];
+  std::string listening;
+  while (stream && std::fgets(line, sizeof line, stream)) {
+    std::string text = line;
+    auto at = text.find("listening on ");
+    if (at != std::string::npos) {
+      listening = text.substr(at + 13);
+      while (!listening.empty() && (listening.back() == '\n' || listening.back() == '\r')) listening.pop_back();
+      break;
     }
-    if (Accepts(port)) {
-      m_address = "http://127.0.0.1:" + std::to_string(port) + "/1";
-      return;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
-  m_failure = "sushi-server did not start listening";
+  // Keep the pipe open (and drained) so the server never blocks on a full stdout.
+  if (stream) {
+    std::thread([stream] {
+      char rest[256];
+      while (std::fgets(rest, sizeof rest, stream)) {
+      }
+      std::fclose(stream);
+    }).detach();
+  }
+  if (listening.empty()) {
+    std::ifstream in(log_path);
+    m_failure = "sushi-server did not start: " + std::string(std::istreambuf_iterator<char>(in), {});
+    return;
+  }
+  m_address = "http://" + listening + "/1";
 }
 
 BackendServer::~BackendServer() {
