@@ -76,7 +76,7 @@ def effects(s):
 
     @add("haoto")
     def _():
-        flap = lambda: s.hump(s.lowpass(s.noise(0.09), 900), 0.3)
+        flap = lambda: s.hump(s.lowpass(s.lowpass(s.bandpass(s.noise(0.09), 350, q=0.8), 800), 800), 0.3)
         return s.mix([(k * 0.13, flap(), 1.0) for k in range(3)])
 
     @add("pyuko")
@@ -199,12 +199,21 @@ def effects(s):
     def _():
         return s.env(s.tone(0.15, 680, 430, curve=0.3), attack=0.001, decay=20)
 
+    def voice(seconds):
+        # One cheering voice: a sawtooth "wah" that leaps up and sags, through two vowel formants.
+        f = s.rng.uniform(180, 420)
+        glottal = s.tone(seconds, f * 1.25, f * 0.85, shape="saw", vib=0.03, vib_rate=s.rng.uniform(5, 8))
+        f1, f2 = s.rng.uniform(650, 850), s.rng.uniform(1100, 1500)
+        vowel = s.mix([(0, s.bandpass(glottal, f1, q=5), 1.0), (0, s.bandpass(glottal, f2, q=6), 0.6)])
+        breath = s.bandpass(s.noise(seconds), 2500, q=1.5)
+        return s.hump(s.mix([(0, vowel, 1.0), (0, breath, 0.15)]), 0.15)
+
     def crowd(seconds, voices, claps):
         parts = []
         for _ in range(voices):
-            f = s.rng.uniform(500, 1400)
-            v = s.bandpass(s.noise(seconds), f, f * s.rng.uniform(0.9, 1.3), q=6)
-            parts.append((s.rng.uniform(0, 0.15), s.hump(v, 0.2), 1.0))
+            parts.append((s.rng.uniform(0, 0.2), voice(seconds * s.rng.uniform(0.7, 1.0)), 1.0))
+        murmur = s.bandpass(s.noise(seconds), 900, q=1.0)
+        parts.append((0, s.hump(murmur, 0.2), 0.4))
         for _ in range(claps):
             clap = s.env(s.bandpass(s.noise(0.03), 1800, q=1.5), attack=0.0005, decay=120)
             parts.append((s.rng.uniform(0, seconds * 0.9), clap, 0.8))
