@@ -55,8 +55,12 @@ void Image::Load(const nlohmann::json& data, const LoadContext& context) {
   std::string kind = data.value("imageType", std::string(data.value("sliced", false) ? "sliced" : "simple"));
   if (kind == "sliced") type = Type::Sliced;
   else if (kind == "simple") type = Type::Simple;
+  else if (kind == "filled") type = Type::Filled;
   else context.Warn("unknown imageType \"" + kind + "\"");
   preserveAspect = data.value("preserveAspect", preserveAspect);
+  fillAmount = data.value("fillAmount", fillAmount);
+  fillOrigin = data.value("fillOrigin", fillOrigin);
+  if (data.value("fillMethod", std::string("horizontal")) == "vertical") fillMethod = FillMethod::Vertical;
   fillCenter = data.value("fillCenter", fillCenter);
   m_nativeSizeOnLoad = data.value("nativeSize", false);
 }
@@ -81,6 +85,20 @@ void Image::Emit(DrawList& list, const DrawItem& item) {
     Vec2 fitted = size * scale;
     r = {r.x + (r.w - fitted.x) / 2, r.y + (r.h - fitted.y) / 2, fitted.x, fitted.y};
   }
+  // The part of the picture shown, as fractions of it (all of it unless filled).
+  float u0 = 0, v0 = 0, u1 = 1, v1 = 1;
+  if (type == Type::Filled) {
+    const float amount = std::clamp(fillAmount, 0.0f, 1.0f);
+    if (amount <= 0) return;
+    if (fillMethod == FillMethod::Horizontal) {
+      if (fillOrigin == 0) u1 = amount;
+      else u0 = 1 - amount;
+    } else {
+      if (fillOrigin == 0) v0 = 1 - amount;
+      else v1 = amount;
+    }
+    r = {r.x + r.w * u0, r.y + r.h * v0, r.w * (u1 - u0), r.h * (v1 - v0)};
+  }
   Vec2 corners[4] = {item.world.Apply({r.x, r.y}), item.world.Apply({r.x + r.w, r.y}),
                      item.world.Apply({r.x + r.w, r.y + r.h}), item.world.Apply({r.x, r.y + r.h})};
   if (!m_sprite) {
@@ -89,7 +107,8 @@ void Image::Emit(DrawList& list, const DrawItem& item) {
     return;
   }
   Vec2 s = m_sprite->Size();
-  Vec2 uv[4] = {m_sprite->Uv({0, 0}), m_sprite->Uv({s.x, 0}), m_sprite->Uv({s.x, s.y}), m_sprite->Uv({0, s.y})};
+  Vec2 uv[4] = {m_sprite->Uv({s.x * u0, s.y * v0}), m_sprite->Uv({s.x * u1, s.y * v0}), m_sprite->Uv({s.x * u1, s.y * v1}),
+                m_sprite->Uv({s.x * u0, s.y * v1})};
   list.AddQuad(m_sprite->texture, item.clip, corners, uv, c);
 }
 

@@ -10,8 +10,14 @@ namespace engine {
 
 class Image : public Graphic {
  public:
-  enum class Type { Simple, Sliced };
+  enum class Type { Simple, Sliced, Filled };
+  enum class FillMethod { Horizontal, Vertical };
   Type type = Type::Simple;
+  // Filled: shows the part fillAmount (0..1) of the picture, growing from the left (origin 0)
+  // or right (1) when horizontal, from the bottom (0) or top (1) when vertical.
+  FillMethod fillMethod = FillMethod::Horizontal;
+  int fillOrigin = 0;
+  float fillAmount = 1;
   bool preserveAspect = false;
   bool fillCenter = true;  // sliced: draw the middle part
 

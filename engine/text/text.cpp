@@ -191,15 +191,76 @@ float Text::PreferredWidth() {
 }
 
 float Text::PreferredHeight() {
-  EnsureShaped();
+  Quads();
   if (!m_font || m_text.empty()) return 0;
-  return static_cast<float>(m_lineWidths.size()) * LineHeight();
+  return static_cast<float>(m_visualLines.size()) * LineHeight();
+}
+
+namespace {
+// Characters that may not begin a line in Japanese: they stay at the end of the line before.
+bool NoLineStart(char32_t c) {
+  static const std::u32string kChars = U"、。，．,.）)」』】〕〉》！？!?ーぁぃぅぇぉっゃゅょゎァィゥェォッャュョヮヵヶ…‥・：；:;";
+  return kChars.find(c) != std::u32string::npos;
+}
+bool BreaksAtSpaces(char32_t c) { return c < 0x2E80 && c != U' '; }  // scripts written with spaces
+}  // namespace
+
+void Text::BreakLines(float width) {
+  m_visualLines.clear();
+  m_charLine.assign(m_chars.size(), 0);
+  if (m_chars.empty()) {
+    m_visualLines.push_back({});
+    return;
+  }
+  size_t start = 0;  // first character of the current visual line
+  VisualLine current;
+  auto finish = [&](size_t end) {  // closes the line [start, end)
+    current.width = 0;
+    for (size_t k = start; k < end; ++k) {
+      if (m_chars[k].character != U'\n') current.width = std::max(current.width, m_chars[k].x + m_chars[k].advance - current.shift);
+      m_charLine[k] = static_cast<int>(m_visualLines.size());
+    }
+    m_visualLines.push_back(current);
+  };
+  for (size_t i = 0; i < m_chars.size(); ++i) {
+    const ShapedChar& c = m_chars[i];
+    if (i > start && c.line != m_chars[i - 1].line) {
+      // The character after a line break starts the next unbroken line.
+      finish(i);
+      start = i;
+      current = {};
+      continue;
+    }
+    if (!wrap || i == start || c.character == U'\n' || c.character == U' ') continue;
+    if (c.x + c.advance - current.shift <= width + 0.01f) continue;
+    if (NoLineStart(c.character)) continue;  // hangs past the edge instead of starting a line
+    size_t breakAt = i;
+    if (BreaksAtSpaces(c.character)) {
+      // Move the whole word down: break after the last space of this line.
+      for (size_t k = i; k > start; --k) {
+        if (m_chars[k - 1].character == U' ') {
+          breakAt = k;
+          break;
+        }
+        if (!BreaksAtSpaces(m_chars[k - 1].character)) {
+          breakAt = k;
+          break;
+        }
+      }
+      if (breakAt == start) breakAt = i;
+    }
+    finish(breakAt);
+    start = breakAt;
+    current = {m_chars[breakAt].x, 0};
+    i = breakAt;
+  }
+  finish(m_chars.size());
 }
 
 void Text::EnsureLayout(Vec2 rectSize, Vec2 rectMin) {
   bool fresh = EnsureShaped() && !m_layoutValid;
   if (!fresh && m_layoutValid && m_layoutSize == rectSize && m_layoutMin == rectMin && m_layoutAlignment == alignment &&
-      m_layoutSpacing == lineSpacing) {
+      m_layoutSpacing == lineSpacing && m_layoutWrap == wrap) {
     return;
   }
   m_layoutValid = true;
@@ -207,27 +268,33 @@ void Text::EnsureLayout(Vec2 rectSize, Vec2 rectMin) {
   m_layoutMin = rectMin;
   m_layoutAlignment = alignment;
   m_layoutSpacing = lineSpacing;
+  m_layoutWrap = wrap;
   m_quads.clear();
-  if (!m_font) return;
+  if (!m_font) {
+    m_visualLines.assign(1, {});
+    return;
+  }
+  BreakLines(rectSize.x);
   const int column = static_cast<int>(alignment) % 3;
   const int row = static_cast<int>(alignment) / 3;
   const float lineHeight = m_font->LineHeight() * lineSpacing;
-  const float blockHeight = PreferredHeight();
+  const float blockHeight = static_cast<float>(m_visualLines.size()) * lineHeight;
   float top = rectMin.y;
   if (row == 1) top += (rectSize.y - blockHeight) / 2;
   if (row == 2) top += rectSize.y - blockHeight;
   m_quads.reserve(m_chars.size());
   for (size_t i = 0; i < m_chars.size(); ++i) {
     const ShapedChar& c = m_chars[i];
-    const float lineWidth = m_lineWidths[c.line];
-    float left = rectMin.x;
+    const int visual = m_charLine[i];
+    const float lineWidth = m_visualLines[visual].width;
+    float left = rectMin.x - m_visualLines[visual].shift;
     if (column == 1) left += (rectSize.x - lineWidth) / 2;
     if (column == 2) left += rectSize.x - lineWidth;
     GlyphQuad quad;
     quad.index = static_cast<int>(i);
     quad.character = c.character;
-    quad.line = c.line;
-    quad.origin = {left + c.x, top + m_font->Ascender() + c.line * lineHeight};
+    quad.line = visual;
+    quad.origin = {left + c.x, top + m_font->Ascender() + visual * lineHeight};
     quad.advance = c.advance;
     quad.texture = c.image.texture;
     quad.visible = c.image.texture != 0;
@@ -268,6 +335,7 @@ void Text::Load(const nlohmann::json& data, const LoadContext& context) {
   SetFontSize(data.value("fontSize", m_fontSize));
   SetBold(data.value("bold", m_bold));
   lineSpacing = data.value("lineSpacing", lineSpacing);
+  wrap = data.value("wrap", wrap);
   if (auto it = data.find("alignment"); it != data.end() && it->is_string()) {
     bool ok = false;
     alignment = ParseAlignment(it->get<std::string>(), ok);

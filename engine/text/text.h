@@ -59,8 +59,12 @@ class Text : public Graphic {
   bool Bold() const { return m_bold; }
   TextAlignment alignment = TextAlignment::UpperLeft;
   float lineSpacing = 1.0f;  // multiple of the font's line height
+  // Breaks lines that would pass the rectangle's width: between any two Japanese characters
+  // (never before closing punctuation or small kana), at spaces in other scripts.
+  bool wrap = false;
 
-  // Size the text wants: its widest line, and its lines times the line height.
+  // Size the text wants: its widest unbroken line, and its lines (as wrapped in the current
+  // rectangle) times the line height.
   float PreferredWidth();
   float PreferredHeight();
   float LineHeight();
@@ -85,6 +89,7 @@ class Text : public Graphic {
   };
   bool EnsureShaped();
   void EnsureLayout(Vec2 rectSize, Vec2 rectMin);
+  void BreakLines(float width);
   void Shape(Font& font);
   std::string SourceFile() const;
 
@@ -102,6 +107,13 @@ class Text : public Graphic {
   Vec2 m_layoutMin, m_layoutSize;
   TextAlignment m_layoutAlignment = TextAlignment::UpperLeft;
   float m_layoutSpacing = 1;
+  bool m_layoutWrap = false;
+  struct VisualLine {
+    float shift = 0;  // pen x of its first character within its unbroken line
+    float width = 0;
+  };
+  std::vector<VisualLine> m_visualLines;
+  std::vector<int> m_charLine;  // visual line of each character
   std::vector<GlyphQuad> m_quads;
   std::vector<GlyphQuad> m_scratch;
 };

@@ -76,6 +76,31 @@ TEST_F(RenderTest, GroupsFadeMasksClipAndInactiveNodesVanish) {
   EXPECT_EQ(Pixel(520, 520)[0], 0);
 }
 
+TEST_F(RenderTest, FilledImageShowsItsShareFromTheOrigin) {
+  Node* canvas = MakeCanvas("Canvas", 0);
+  auto* bar = MakeBox(canvas, "Bar", {0, 0, 400, 100}, {1, 1, 1, 1})->GetComponent<Image>();
+  bar->type = Image::Type::Filled;
+  struct Case {
+    Image::FillMethod method;
+    int origin;
+    Vec2 lit, dark;
+  };
+  const Case cases[] = {
+      {Image::FillMethod::Horizontal, 0, {90, 50}, {110, 50}},
+      {Image::FillMethod::Horizontal, 1, {310, 50}, {290, 50}},
+      {Image::FillMethod::Vertical, 0, {200, 80}, {200, 70}},
+      {Image::FillMethod::Vertical, 1, {200, 20}, {200, 30}},
+  };
+  for (const auto& c : cases) {
+    bar->fillMethod = c.method;
+    bar->fillOrigin = c.origin;
+    bar->fillAmount = 0.25f;
+    Draw();
+    EXPECT_EQ(Pixel(static_cast<int>(c.lit.x), static_cast<int>(c.lit.y))[0], 255) << c.origin;
+    EXPECT_EQ(Pixel(static_cast<int>(c.dark.x), static_cast<int>(c.dark.y))[0], 0) << c.origin;
+  }
+}
+
 TEST_F(RenderTest, MissingSpriteLogsOnceWithFileAndNodeAndDrawsPlain) {
   log::LogCapture capture;
   Node* canvas = MakeCanvas("Canvas", 0);

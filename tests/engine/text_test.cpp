@@ -113,6 +113,41 @@ TEST_F(TextTest, MissingCharacterLogsOnceNamingTheNodeAndTheRestDraws) {
   EXPECT_EQ(list.QuadCount(), 2u);
 }
 
+TEST_F(TextTest, WrapsAtTheRectangleWidthKeepingPunctuationAndWords) {
+  text->wrap = true;
+  text->SetText("一二三四五");
+  const float cell = text->Quads()[0].advance;  // CJK characters are all one em wide
+  node->Rect().sizeDelta = {cell * 3.5f, 300};
+  struct Case {
+    const char* text;
+    std::vector<int> lines;  // visual line of each character
+  };
+  const Case cases[] = {
+      {"一二三四五", {0, 0, 0, 1, 1}},
+      {"一二三。五", {0, 0, 0, 0, 1}},       // a full stop never starts a line: it hangs
+      {"一二\n三四五六七", {0, 0, 0, 1, 1, 1, 2, 2}},  // hard breaks still break
+  };
+  for (const auto& c : cases) {
+    text->SetText(c.text);
+    const auto& quads = text->Quads();
+    ASSERT_EQ(quads.size(), c.lines.size()) << c.text;
+    for (size_t i = 0; i < quads.size(); ++i) EXPECT_EQ(quads[i].line, c.lines[i]) << c.text << " #" << i;
+    // Every visual line starts at the left edge.
+    for (size_t i = 1; i < quads.size(); ++i) {
+      if (quads[i].line != quads[i - 1].line && quads[i - 1].character != U'\n') {
+        EXPECT_NEAR(quads[i].origin.x, 0, 0.01) << c.text;
+      }
+    }
+  }
+  text->SetText("ab cd");
+  node->Rect().sizeDelta = {text->Quads()[0].advance * 4, 300};
+  const auto& words = text->Quads();
+  EXPECT_EQ(words[3].line, 1);  // "cd" moves down as a word
+  EXPECT_EQ(words[4].line, 1);
+  EXPECT_EQ(words[1].line, 0);
+  EXPECT_NEAR(text->PreferredHeight(), 2 * text->LineHeight(), 0.01);
+}
+
 // Stacks the characters in a column, as a vertical caption would.
 struct Column : Component, TextQuadModifier {
   void ModifyQuads(const Text&, std::vector<GlyphQuad>& quads) override {
