@@ -10,6 +10,7 @@ import os
 import subprocess
 import sys
 import tempfile
+import zlib
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from synth import Synth, master, rms_db, write_wav  # noqa: E402
@@ -22,7 +23,9 @@ LOUDNESS_DB = -16.0   # every file is mastered to this loudness (RMS of its soun
 
 
 def encode(wav, ogg, quality):
-    subprocess.run(["oggenc", "-Q", "-q", str(quality), "-o", ogg, wav], check=True)
+    # A serial number fixed by the name keeps a regenerated file byte for byte the same.
+    serial = zlib.crc32(os.path.basename(ogg).encode()) & 0x7FFFFFFF
+    subprocess.run(["oggenc", "-Q", "-q", str(quality), "-s", str(serial), "-o", ogg, wav], check=True)
 
 
 def main():
