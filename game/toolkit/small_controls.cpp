@@ -6,6 +6,8 @@
 #include "engine/core/clock.h"
 #include "engine/core/log.h"
 #include "engine/core/node.h"
+#include "engine/input/button.h"
+#include "engine/text/text.h"
 #include "game/toolkit/curve_animator.h"
 #include "game/toolkit/sound_manager.h"
 #include "game/toolkit/tween_manager.h"
@@ -46,7 +48,9 @@ void SlideNumberEffectController::Load(const nlohmann::json& data, const engine:
 }
 
 void SlideNumberEffectController::Show() {
-  if (display) display(std::to_string(static_cast<long long>(m_number)));
+  std::string text = std::to_string(static_cast<long long>(m_number));
+  if (display) display(text);
+  else if (auto* label = GetNode().GetComponent<engine::Text>()) label->SetText(text);
 }
 
 void SlideNumberEffectController::StopRoll() {
@@ -164,7 +168,10 @@ void ToggleSwitchController::Load(const nlohmann::json& data, const engine::Load
   m_backgroundPath = data.value("inactiveBackground", "");
 }
 
-void ToggleSwitchController::Awake() { Resolve(); }
+void ToggleSwitchController::Awake() {
+  Resolve();
+  if (auto* tap = GetNode().GetComponent<engine::Button>()) tap->AddListener([this] { OnClick(); });
+}
 
 void ToggleSwitchController::Resolve() {
   if (!button && !m_buttonPath.empty()) button = GetNode().Find(m_buttonPath);

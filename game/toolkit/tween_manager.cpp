@@ -1,5 +1,6 @@
 #include "game/toolkit/tween_manager.h"
 
+#include "engine/app/app.h"
 #include "engine/core/clock.h"
 #include "engine/render/canvas.h"
 #include "engine/render/graphic.h"
@@ -90,10 +91,37 @@ std::shared_ptr<TweenUnit> TweenManager::Start(engine::Node* target, int compone
     std::array<float, 4> now = unit->m_read();
     for (int i = 0; i < components; ++i) unit->m_speed[i] = duration > 0 ? (to[i] - now[i]) / duration : 0.0f;
   }
-  GetNode().StartSequence([unit]() -> engine::Sequence {
-    while (!unit->Step(engine::CurrentFrameTime().deltaTime)) co_await engine::WaitFrame();
-  });
+  unit->m_createdFrame = engine::CurrentFrameTime().frameCount;
+  if (unit->Step(engine::CurrentFrameTime().deltaTime)) return unit;
+  if (m_hook) {
+    m_units.push_back(unit);
+  } else {
+    GetNode().StartSequence([unit]() -> engine::Sequence {
+      do co_await engine::WaitFrame();
+      while (!unit->Step(engine::CurrentFrameTime().deltaTime));
+    });
+  }
   return unit;
+}
+
+void TweenManager::doAwake() {
+  if (engine::App* app = engine::App::Current()) {
+    m_hook = app->AddFrameHook([this](const engine::FrameTime& time) { StepAll(time); });
+  }
+}
+
+void TweenManager::doDestroy() {
+  if (m_hook && engine::App::Current()) engine::App::Current()->RemoveFrameHook(m_hook);
+  m_hook = 0;
+}
+
+void TweenManager::StepAll(const engine::FrameTime& time) {
+  // Tweens made this frame had their first step when they were made; callbacks may make more.
+  auto units = m_units;
+  for (auto& unit : units) {
+    if (unit->m_createdFrame != time.frameCount) unit->Step(time.deltaTime);
+  }
+  std::erase_if(m_units, [](const std::shared_ptr<TweenUnit>& unit) { return unit->IsDone(); });
 }
 
 }  // namespace Zuno::Tween

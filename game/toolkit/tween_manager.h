@@ -4,6 +4,9 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <vector>
+
+#include "engine/core/clock.h"
 
 #include "engine/core/node.h"
 #include "game/toolkit/singletons.h"
@@ -41,6 +44,7 @@ class TweenUnit {
   float m_remaining = 0.0f;
   bool m_done = false;
   std::shared_ptr<bool> m_targetAlive;
+  uint64_t m_createdFrame = 0;
 };
 
 class TweenManager : public SceneSingleton<TweenManager> {
@@ -51,7 +55,19 @@ class TweenManager : public SceneSingleton<TweenManager> {
   // Starts a tween of `components` values towards `target` over `duration`; the first step runs now.
   std::shared_ptr<TweenUnit> Start(engine::Node* target, int components, std::array<float, 4> to, float duration,
                                    TweenUnit::Read read, TweenUnit::Write write);
-  size_t RunningCount() const { return GetNode().RunningSequenceCount(); }
+  size_t RunningCount() const { return m_hook ? m_units.size() : GetNode().RunningSequenceCount(); }
+  // True when the tweens run in the app's frame hook, after every sequence of the frame.
+  bool RunsInFrameHook() const { return m_hook != 0; }
+
+ protected:
+  void doAwake() override;
+  void doDestroy() override;
+
+ private:
+  void StepAll(const engine::FrameTime& time);
+  // Without a running app (tools, unit tests) the tweens are sequences of the manager's node.
+  int m_hook = 0;
+  std::vector<std::shared_ptr<TweenUnit>> m_units;
 };
 
 }  // namespace Zuno::Tween
