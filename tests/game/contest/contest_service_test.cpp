@@ -492,3 +492,34 @@ TEST_F(ContestServiceTest, ClassNamesFollowTheDebugSwitch) {
 }
 
 }  // namespace
+
+#include "engine/app/app.h"
+#include "game/contest/contest_backend.h"
+
+namespace {
+
+TEST_F(ContestServiceTest, CompletionsArriveDuringTheFrameLoop) {
+  engine::MemoryKeyValueStore store;
+  auto client = ContestBackend::Start(store, m_server->Address());
+  EXPECT_EQ(DiamondGuard::Key(), BuildSettings::Instance().GetString("DiamondGuardKey"));
+  engine::App app(engine::AppOptions{.headless = true});
+  ASSERT_TRUE(app.Init());
+  ContestBackend::DeliverEveryFrame(app, *client);
+  std::string id = OtherEntry("seen in a frame", 0);
+  int frame_of_delivery = -1;
+  int frame = 0;
+  QuizDataManager::ReceiveResultQuizData(id, [&](bool success, QuizDataManager::ErrorRef) {
+    EXPECT_TRUE(success);
+    frame_of_delivery = frame;
+  });
+  for (; frame < 2000 && frame_of_delivery < 0; ++frame) {
+    app.RunFrames(1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  EXPECT_GE(frame_of_delivery, 0);
+  EXPECT_EQ(SaveData::Instance().resultQuizData.Speech, "seen in a frame");
+  ContestBackend::Stop();
+  EXPECT_EQ(QuizDataManager::Client(), nullptr);
+}
+
+}  // namespace
