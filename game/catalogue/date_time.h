@@ -39,5 +39,5 @@ std::string FormatUtcDateTime(DateTime moment);
 bool ParseDateTimeLenient(const std::string& text, DateTime& out);
 
 // The game's clock: tests replace it.
-using Clock = std::function<DateTime()>;
+using GameClock = std::function<DateTime()>;
 DateTime SystemNow();

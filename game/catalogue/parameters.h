@@ -152,7 +152,7 @@ class Parameters : public SingletonAsset<Parameters> {
   }
   // The chief editor's cup runs from 30 September 2019 00:00 local time for 14 days, both ends included.
   static bool IsTermChiefEditorCup(DateTime date);
-  static bool IsTermChiefEditorCup(const Clock& clock) { return IsTermChiefEditorCup(clock()); }
+  static bool IsTermChiefEditorCup(const GameClock& clock) { return IsTermChiefEditorCup(clock()); }
 
   // parameters.json; errors name file, line and field.
   SUSHI_DECLARE_DATA_LOADERS(Parameters)

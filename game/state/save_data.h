@@ -59,7 +59,7 @@ class SaveData {
   std::set<std::string> themeCollection;
 
   // ----- injectable sources ------------------------------------------------------------------
-  Clock clock = SystemNow;
+  GameClock clock = SystemNow;
   std::mt19937* random = nullptr;  // nullptr: the game's shared generator
   // Shows the error box with a message key (the screens set it; by default the key is logged).
   std::function<void(const std::string& message_key)> showError;

@@ -2,12 +2,11 @@
 // JSON of the save records: one member a field, named as the field and in declaration order.
 // Writing builds the text directly (the main record is written often); reading takes the members it
 // knows, ignores the rest and leaves a missing or mistyped member at its type default.
+// Text that is not valid UTF-8 is replaced when written and refused when read.
 #include <cstdint>
 #include <limits>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "game/state/save_records.h"
 
@@ -80,77 +79,168 @@ std::string ToJson(const T& record) {
 }
 
 // ----- reading -------------------------------------------------------------------------------
+// A small pull reader that fills the records directly (no document in between): a full save reads
+// in a fraction of the time a JSON document would take. Malformed JSON fails the whole read.
 
-inline void Read(const nlohmann::json& j, bool& value) {
-  if (j.is_boolean()) value = j.get<bool>();
-}
-inline void Read(const nlohmann::json& j, int& value) {
-  if (j.is_number_integer()) {
-    if (j.is_number_unsigned()) {
-      uint64_t u = j.get<uint64_t>();
-      if (u <= static_cast<uint64_t>(std::numeric_limits<int>::max())) value = static_cast<int>(u);
-      return;
-    }
-    int64_t n = j.get<int64_t>();
-    if (n >= std::numeric_limits<int>::min() && n <= std::numeric_limits<int>::max()) value = static_cast<int>(n);
+class Cursor {
+ public:
+  static constexpr int kMaxDepth = 200;
+
+  Cursor(const char* begin, const char* end) : m_p(begin), m_end(end) {}
+  bool Ok() const { return m_ok; }
+  void Fail() { m_ok = false; m_p = m_end; }
+  void SkipSpace() {
+    while (m_p < m_end && (*m_p == ' ' || *m_p == '\n' || *m_p == '\r' || *m_p == '\t')) ++m_p;
+  }
+  // The next significant character (0 at the end).
+  char Peek() {
+    SkipSpace();
+    return m_p < m_end ? *m_p : '\0';
+  }
+  bool Take(char c) {
+    if (Peek() != c) return false;
+    ++m_p;
+    return true;
+  }
+  bool AtEnd() {
+    SkipSpace();
+    return m_p == m_end;
+  }
+  bool String(std::string& out);
+  // A number; `integral` false when it has a fraction, an exponent or does not fit 64 bits.
+  bool Number(int64_t& value, bool& integral);
+  bool Literal(const char* word);
+  bool SkipValue();
+  bool Enter() { return ++m_depth <= kMaxDepth || (Fail(), false); }
+  void Leave() { --m_depth; }
+
+ private:
+  const char* m_p;
+  const char* m_end;
+  int m_depth = 0;
+  bool m_ok = true;
+};
+
+inline void Read(Cursor& c, bool& value) {
+  char n = c.Peek();
+  if (n == 't' && c.Literal("true")) {
+    value = true;
+  } else if (n == 'f' && c.Literal("false")) {
+    value = false;
+  } else {
+    c.SkipValue();
   }
 }
-inline void Read(const nlohmann::json& j, int64_t& value) {
-  if (j.is_number_integer()) {
-    if (j.is_number_unsigned()) {
-      uint64_t u = j.get<uint64_t>();
-      if (u <= static_cast<uint64_t>(std::numeric_limits<int64_t>::max())) value = static_cast<int64_t>(u);
-      return;
-    }
-    value = j.get<int64_t>();
+inline void Read(Cursor& c, int64_t& value) {
+  char n = c.Peek();
+  if (n == '-' || (n >= '0' && n <= '9')) {
+    int64_t v = 0;
+    bool integral = false;
+    if (c.Number(v, integral) && integral) value = v;
+  } else {
+    c.SkipValue();
   }
 }
-inline void Read(const nlohmann::json& j, std::string& value) {
-  if (j.is_string()) value = j.get<std::string>();
+inline void Read(Cursor& c, int& value) {
+  int64_t v = value;
+  Read(c, v);
+  if (v >= std::numeric_limits<int>::min() && v <= std::numeric_limits<int>::max()) value = static_cast<int>(v);
 }
-inline void Read(const nlohmann::json& j, std::vector<bool>& values) {
-  if (!j.is_array()) return;
-  values.clear();
-  for (const auto& e : j) values.push_back(e.is_boolean() && e.get<bool>());
+inline void Read(Cursor& c, std::string& value) {
+  if (c.Peek() == '"') {
+    std::string s;
+    if (c.String(s)) value = std::move(s);
+  } else {
+    c.SkipValue();
+  }
 }
 template <Record T>
-void Read(const nlohmann::json& j, T& record);
+void Read(Cursor& c, T& record);
 template <class T>
-void Read(const nlohmann::json& j, std::vector<T>& values) {
-  if (!j.is_array()) return;
-  values.clear();
-  values.reserve(j.size());
-  for (const auto& e : j) {
-    T value{};
-    Read(e, value);
-    values.push_back(std::move(value));
+void Read(Cursor& c, std::vector<T>& values) {
+  if (c.Peek() != '[') {
+    c.SkipValue();
+    return;
   }
+  if (!c.Enter()) return;
+  c.Take('[');
+  values.clear();
+  if (!c.Take(']')) {
+    do {
+      T value{};
+      Read(c, value);
+      values.push_back(std::move(value));
+    } while (c.Ok() && c.Take(','));
+    if (!c.Take(']')) c.Fail();
+  }
+  c.Leave();
+}
+inline void Read(Cursor& c, std::vector<bool>& values) {
+  if (c.Peek() != '[') {
+    c.SkipValue();
+    return;
+  }
+  if (!c.Enter()) return;
+  c.Take('[');
+  values.clear();
+  if (!c.Take(']')) {
+    do {
+      bool flag = false;
+      Read(c, flag);
+      values.push_back(flag);
+    } while (c.Ok() && c.Take(','));
+    if (!c.Take(']')) c.Fail();
+  }
+  c.Leave();
 }
 
+// Reads the member whose name matches into its field; members of no field are skipped.
 struct MemberReader {
-  const nlohmann::json& object;
+  Cursor& cursor;
+  const std::string& key;
+  bool found = false;
   template <class T>
   void operator()(const char* name, T& value) {
-    auto it = object.find(name);
-    if (it != object.end()) Read(*it, value);
+    if (!found && key == name) {
+      found = true;
+      Read(cursor, value);
+    }
   }
 };
 
 template <Record T>
-void Read(const nlohmann::json& j, T& record) {
-  if (!j.is_object()) return;
-  MemberReader reader{j};
-  VisitFields(record, reader);
+void Read(Cursor& c, T& record) {
+  if (c.Peek() != '{') {
+    c.SkipValue();
+    return;
+  }
+  if (!c.Enter()) return;
+  c.Take('{');
+  if (!c.Take('}')) {
+    std::string key;
+    do {
+      if (c.Peek() != '"' || !c.String(key) || !c.Take(':')) {
+        c.Fail();
+        break;
+      }
+      MemberReader reader{c, key};
+      VisitFields(record, reader);
+      if (!reader.found) c.SkipValue();
+    } while (c.Ok() && c.Take(','));
+    if (!c.Take('}')) c.Fail();
+  }
+  c.Leave();
 }
 
-// Parses a record from JSON text. False when the text is not a JSON object (the record is then
-// left as it was).
+// Parses a record from JSON text. False when the text is not one well-formed JSON object (the
+// record is then left as it was).
 template <Record T>
 bool FromJson(const std::string& text, T& record) {
-  nlohmann::json j = nlohmann::json::parse(text, nullptr, false);
-  if (j.is_discarded() || !j.is_object()) return false;
+  Cursor cursor(text.data(), text.data() + text.size());
+  if (cursor.Peek() != '{') return false;
   T parsed{};
-  Read(j, parsed);
+  Read(cursor, parsed);
+  if (!cursor.Ok() || !cursor.AtEnd()) return false;
   record = std::move(parsed);
   return true;
 }
