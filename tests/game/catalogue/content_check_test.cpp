@@ -418,7 +418,7 @@ TEST(ContentCheck, CataloguesReferToEachOther) {
   EXPECT_TRUE(problems.empty()) << Lines(problems);
 }
 
-TEST(ContentCheck, NoThemeOrTutorialCaptionTripsTheWordFilter) {
+TEST(ContentCheck, NoThemeTitleOrTutorialCaptionTripsTheWordFilter) {
   const Content& c = Data();
   std::vector<std::string> problems;
   std::set<std::string> seen;
@@ -434,6 +434,11 @@ TEST(ContentCheck, NoThemeOrTutorialCaptionTripsTheWordFilter) {
     for (const auto& base : c.BaseGenres())
       if (c.ngWords.Contains(theme, base)) problems.push_back("theme " + theme + " is forbidden for " + base);
   }
+  // Titles and grade names head every author line the contest shows.
+  for (const auto& title : c.titles.titles)
+    if (c.ngWords.Contains(title.name, "")) problems.push_back("honorific title trips the filter: " + title.name);
+  for (const auto& grade : c.parameters.gradeData)
+    if (c.ngWords.Contains(grade.gradeName, "")) problems.push_back("grade name trips the filter: " + grade.gradeName);
   for (const auto& quiz : c.common.tutorialQuizData) {
     const std::string base = GenreInfo::GetBaseGenreName(quiz.ShotGenre);
     for (const auto* text : {&quiz.Speech, &quiz.ThemeWord, &quiz.PlayerName})
