@@ -156,11 +156,14 @@ TEST(ContentCheck, EveryMessageKeyBuiltFromACatalogueExists) {
 }
 
 TEST(ContentCheck, EveryScreenTextKeyOfTheScenesExists) {
-  const fs::path scenes = kAssets + "/scenes";
-  if (!fs::exists(scenes)) GTEST_SKIP() << "no scenes yet";
   const std::regex marker(R"(\$\$([A-Za-z0-9_.\-]+))");
   std::vector<std::string> missing;
-  for (const auto& entry : fs::recursive_directory_iterator(scenes)) {
+  std::vector<fs::directory_entry> files;
+  for (const char* folder : {"/scenes", "/prefabs"})
+    if (fs::exists(kAssets + folder))
+      for (const auto& entry : fs::recursive_directory_iterator(kAssets + folder)) files.push_back(entry);
+  if (files.empty()) GTEST_SKIP() << "no scenes yet";
+  for (const auto& entry : files) {
     if (entry.path().extension() != ".json") continue;
     std::ifstream in(entry.path());
     std::stringstream text;
