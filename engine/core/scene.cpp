@@ -5,26 +5,29 @@
 #include "engine/core/resources.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace engine {
 namespace {
 
 SceneManager* g_current = nullptr;
 
+bool Sane(const nlohmann::json& v) { return v.is_number() && std::abs(v.get<double>()) < 1e9; }
+
 bool ReadVec2(const nlohmann::json& value, Vec2& out) {
-  if (!value.is_array() || value.size() != 2 || !value[0].is_number() || !value[1].is_number()) return false;
+  if (!value.is_array() || value.size() != 2 || !Sane(value[0]) || !Sane(value[1])) return false;
   out = {value[0].get<float>(), value[1].get<float>()};
   return true;
 }
 
 bool ReadVec3(const nlohmann::json& value, Vec3& out) {
-  if (value.is_number()) {
+  if (Sane(value)) {
     out = {0, 0, value.get<float>()};
     return true;
   }
   if (!value.is_array() || value.size() != 3) return false;
   for (auto& v : value) {
-    if (!v.is_number()) return false;
+    if (!Sane(v)) return false;
   }
   out = {value[0].get<float>(), value[1].get<float>(), value[2].get<float>()};
   return true;
@@ -49,7 +52,7 @@ void ReadRect(const nlohmann::json& rect, RectTransform& transform, const LoadCo
     else if (key == "sizeDelta" || key == "size") ok = ReadVec2(value, transform.sizeDelta);
     else if (key == "rotation") ok = ReadVec3(value, transform.rotation);
     else if (key == "scale") {
-      if (value.is_number()) transform.scale = {value.get<float>(), value.get<float>()};
+      if (Sane(value)) transform.scale = {value.get<float>(), value.get<float>()};
       else ok = ReadVec2(value, transform.scale);
     } else context.Warn("unknown rect field \"" + key + "\"");
     if (!ok) context.Warn("rect field \"" + key + "\" has a bad value");

@@ -1,6 +1,7 @@
 #include "engine/input/button.h"
 
 #include "engine/core/component_registry.h"
+#include "engine/core/json_fields.h"
 #include "engine/core/node.h"
 #include "engine/render/canvas.h"
 #include "engine/render/image.h"
@@ -59,10 +60,10 @@ void Button::ApplyTint() {
   m_appliedAlpha = alpha;
 }
 
-void Button::Load(const nlohmann::json& data, const LoadContext&) {
-  interactable = data.value("interactable", interactable);
-  pressedTint = data.value("pressedTint", pressedTint);
-  disabledAlpha = data.value("disabledAlpha", disabledAlpha);
+void Button::Load(const nlohmann::json& data, const LoadContext& context) {
+  ReadField(data, "interactable", interactable, context);
+  ReadField(data, "pressedTint", pressedTint, context);
+  ReadField(data, "disabledAlpha", disabledAlpha, context);
 }
 
 void RegisterInputComponents() { RegisterComponent<Button>("Button"); }

@@ -1,5 +1,6 @@
 #include "engine/render/atlas.h"
 
+#include "engine/core/json_fields.h"
 #include "engine/core/log.h"
 #include "engine/core/resources.h"
 
@@ -30,7 +31,8 @@ const Atlas* AtlasStore::Load(const std::string& name) {
   std::string text;
   ReadFile(*path, text);
   nlohmann::json index = nlohmann::json::parse(text, nullptr, false);
-  if (index.is_discarded() || !index.contains("pages") || !index.contains("sprites")) {
+  if (index.is_discarded() || !index.is_object() || !index.contains("pages") || !index["pages"].is_array() ||
+      !index.contains("sprites") || !index["sprites"].is_object()) {
     log::Error(path->string() + ": not an atlas index");
     return nullptr;
   }
@@ -49,16 +51,23 @@ const Atlas* AtlasStore::Load(const std::string& name) {
   auto atlas = std::make_unique<Atlas>();
   atlas->m_name = name;
   atlas->m_pages = pages;
+  LoadContext context{path->string(), "<atlas index>"};
   for (auto& [spriteName, entry] : index["sprites"].items()) {
-    size_t page = entry.value("page", 0u);
-    if (page >= pages.size()) continue;
+    int page = 0;
+    ReadField(entry, "page", page, context);
+    if (page < 0 || static_cast<size_t>(page) >= pages.size()) continue;
     Sprite sprite;
     sprite.name = spriteName;
     sprite.texture = pages[page];
     sprite.pageSize = sizes[page];
-    sprite.pixels = {entry.value("x", 0.0f), entry.value("y", 0.0f), entry.value("w", 0.0f), entry.value("h", 0.0f)};
+    ReadField(entry, "x", sprite.pixels.x, context);
+    ReadField(entry, "y", sprite.pixels.y, context);
+    ReadField(entry, "w", sprite.pixels.w, context);
+    ReadField(entry, "h", sprite.pixels.h, context);
     if (auto border = entry.find("border"); border != entry.end() && border->is_array() && border->size() == 4) {
-      for (int i = 0; i < 4; ++i) sprite.border[i] = (*border)[i].get<float>();
+      for (int i = 0; i < 4; ++i) {
+        if ((*border)[i].is_number()) sprite.border[i] = (*border)[i].get<float>();
+      }
     }
     atlas->m_sprites.emplace(spriteName, std::move(sprite));
   }

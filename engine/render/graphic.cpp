@@ -1,9 +1,11 @@
 #include "engine/render/graphic.h"
 
 #include "engine/core/component_registry.h"
+#include "engine/core/json_fields.h"
 #include "engine/render/canvas.h"
 #include "engine/render/image.h"
 
+#include <cmath>
 #include <cstdlib>
 
 namespace engine {
@@ -23,7 +25,7 @@ bool ReadColor(const nlohmann::json& value, Color& out) {
   }
   if (value.is_array() && (value.size() == 3 || value.size() == 4)) {
     for (auto& v : value) {
-      if (!v.is_number()) return false;
+      if (!v.is_number() || !std::isfinite(v.get<double>())) return false;
     }
     out = {value[0].get<float>(), value[1].get<float>(), value[2].get<float>(), value.size() == 4 ? value[3].get<float>() : 1.0f};
     return true;
@@ -33,6 +35,7 @@ bool ReadColor(const nlohmann::json& value, Color& out) {
 
 bool ReadVec2(const nlohmann::json& value, Vec2& out) {
   if (!value.is_array() || value.size() != 2 || !value[0].is_number() || !value[1].is_number()) return false;
+  if (std::abs(value[0].get<double>()) >= 1e9 || std::abs(value[1].get<double>()) >= 1e9) return false;
   out = {value[0].get<float>(), value[1].get<float>()};
   return true;
 }
@@ -42,7 +45,7 @@ void Graphic::Load(const nlohmann::json& data, const LoadContext& context) {
     context.Warn("bad \"color\" (want \"#rrggbb\", \"#rrggbbaa\" or [r, g, b, a])");
   }
   if (auto it = data.find("alpha"); it != data.end() && it->is_number()) color.a = it->get<float>();
-  raycastTarget = data.value("raycastTarget", raycastTarget);
+  ReadField(data, "raycastTarget", raycastTarget, context);
 }
 
 bool Graphic::HitTest(const DrawItem& item, Vec2 point) const {
@@ -51,13 +54,13 @@ bool Graphic::HitTest(const DrawItem& item, Vec2 point) const {
   return item.localRect.Contains(item.world.Inverse().Apply(point));
 }
 
-void Canvas::Load(const nlohmann::json& data, const LoadContext&) { sortingOrder = data.value("sortingOrder", sortingOrder); }
+void Canvas::Load(const nlohmann::json& data, const LoadContext& context) { ReadField(data, "sortingOrder", sortingOrder, context); }
 
-void CanvasGroup::Load(const nlohmann::json& data, const LoadContext&) {
-  alpha = data.value("alpha", alpha);
-  blocksRaycasts = data.value("blocksRaycasts", blocksRaycasts);
-  interactable = data.value("interactable", interactable);
-  ignoreParentGroups = data.value("ignoreParentGroups", ignoreParentGroups);
+void CanvasGroup::Load(const nlohmann::json& data, const LoadContext& context) {
+  ReadField(data, "alpha", alpha, context);
+  ReadField(data, "blocksRaycasts", blocksRaycasts, context);
+  ReadField(data, "interactable", interactable, context);
+  ReadField(data, "ignoreParentGroups", ignoreParentGroups, context);
 }
 
 void RegisterRenderComponents() {

@@ -1,5 +1,6 @@
 #include "engine/render/image.h"
 
+#include "engine/core/json_fields.h"
 #include "engine/core/log.h"
 #include "engine/core/node.h"
 #include "engine/core/scene.h"
@@ -49,20 +50,26 @@ void Image::SetNativeSize() {
 void Image::Load(const nlohmann::json& data, const LoadContext& context) {
   Graphic::Load(data, context);
   m_sourceFile = context.file;
-  if (data.contains("sprite")) {
-    SetSprite(data.value("atlas", std::string()), data.value("sprite", std::string()));
-  }
-  std::string kind = data.value("imageType", std::string(data.value("sliced", false) ? "sliced" : "simple"));
+  std::string atlas, sprite;
+  ReadField(data, "atlas", atlas, context);
+  if (ReadField(data, "sprite", sprite, context)) SetSprite(atlas, sprite);
+  bool sliced = false;
+  ReadField(data, "sliced", sliced, context);
+  std::string kind = sliced ? "sliced" : "simple";
+  ReadField(data, "imageType", kind, context);
   if (kind == "sliced") type = Type::Sliced;
   else if (kind == "simple") type = Type::Simple;
   else if (kind == "filled") type = Type::Filled;
   else context.Warn("unknown imageType \"" + kind + "\"");
-  preserveAspect = data.value("preserveAspect", preserveAspect);
-  fillAmount = data.value("fillAmount", fillAmount);
-  fillOrigin = data.value("fillOrigin", fillOrigin);
-  if (data.value("fillMethod", std::string("horizontal")) == "vertical") fillMethod = FillMethod::Vertical;
-  fillCenter = data.value("fillCenter", fillCenter);
-  m_nativeSizeOnLoad = data.value("nativeSize", false);
+  ReadField(data, "preserveAspect", preserveAspect, context);
+  ReadField(data, "fillAmount", fillAmount, context);
+  ReadField(data, "fillOrigin", fillOrigin, context);
+  std::string method;
+  if (ReadField(data, "fillMethod", method, context)) {
+    fillMethod = method == "vertical" ? FillMethod::Vertical : FillMethod::Horizontal;
+  }
+  ReadField(data, "fillCenter", fillCenter, context);
+  ReadField(data, "nativeSize", m_nativeSizeOnLoad, context);
 }
 
 void Image::Emit(DrawList& list, const DrawItem& item) {

@@ -1,6 +1,7 @@
 #include "engine/text/text.h"
 
 #include "engine/core/component_registry.h"
+#include "engine/core/json_fields.h"
 #include "engine/core/log.h"
 #include "engine/core/node.h"
 #include "engine/core/scene.h"
@@ -82,6 +83,8 @@ void Text::SetText(std::string text) {
 }
 
 void Text::SetFontSize(float size) {
+  if (!std::isfinite(size)) return;
+  size = std::clamp(size, 1.0f, 512.0f);
   if (size == m_fontSize) return;
   m_fontSize = size;
   m_shapeDirty = true;
@@ -332,10 +335,12 @@ void Text::Load(const nlohmann::json& data, const LoadContext& context) {
     if (it->is_string()) SetText(it->get<std::string>());
     else context.Warn("\"text\" is not a string");
   }
-  SetFontSize(data.value("fontSize", m_fontSize));
-  SetBold(data.value("bold", m_bold));
-  lineSpacing = data.value("lineSpacing", lineSpacing);
-  wrap = data.value("wrap", wrap);
+  float size = m_fontSize;
+  if (ReadField(data, "fontSize", size, context)) SetFontSize(size);
+  bool bold = m_bold;
+  if (ReadField(data, "bold", bold, context)) SetBold(bold);
+  ReadField(data, "lineSpacing", lineSpacing, context);
+  ReadField(data, "wrap", wrap, context);
   if (auto it = data.find("alignment"); it != data.end() && it->is_string()) {
     bool ok = false;
     alignment = ParseAlignment(it->get<std::string>(), ok);

@@ -1,14 +1,15 @@
 #include "game/app/demo_components.h"
 
 #include "engine/core/component_registry.h"
+#include "engine/core/json_fields.h"
 #include "engine/core/log.h"
 #include "engine/core/node.h"
 #include "engine/input/button.h"
 
-void DemoController::Load(const nlohmann::json& data, const engine::LoadContext&) {
-  buttonPath = data.value("button", buttonPath);
-  statusPath = data.value("status", statusPath);
-  tappedText = data.value("tappedText", tappedText);
+void DemoController::Load(const nlohmann::json& data, const engine::LoadContext& context) {
+  ReadField(data, "button", buttonPath, context);
+  ReadField(data, "status", statusPath, context);
+  ReadField(data, "tappedText", tappedText, context);
 }
 
 void DemoController::Start() {
@@ -27,9 +28,9 @@ void DemoController::Start() {
   });
 }
 
-void VerticalColumn::Load(const nlohmann::json& data, const engine::LoadContext&) {
-  cellScale = data.value("cellScale", cellScale);
-  columnScale = data.value("columnScale", columnScale);
+void VerticalColumn::Load(const nlohmann::json& data, const engine::LoadContext& context) {
+  ReadField(data, "cellScale", cellScale, context);
+  ReadField(data, "columnScale", columnScale, context);
 }
 
 bool VerticalColumn::TurnsInColumn(char32_t c) {
