@@ -46,15 +46,19 @@ class SoftwareBackend : public HeadlessBackend {
   }
   void Inject(const InputEvent& event) override { m_pending.push_back(event); }
 
+  // Rasterising a full frame in software is the slow part of a headless run, so a presented
+  // frame is only kept, and drawn when someone looks at it.
   void Present(const DrawList& list, TextureStore& textures) override {
-    m_drawer->Draw(list, textures, SDL_Color{0, 0, 0, 255});
-    SDL_RenderPresent(m_renderer);
+    m_last = list;
+    m_textures = &textures;
     m_dirty = true;
   }
 
   const PixelImage& Frame() override {
     if (m_dirty) {
       m_dirty = false;
+      m_drawer->Draw(m_last, *m_textures, SDL_Color{0, 0, 0, 255});
+      SDL_RenderPresent(m_renderer);
       SDL_LockSurface(m_surface);
       for (int y = 0; y < m_surface->h; ++y) {
         std::memcpy(m_frame.At(0, y), static_cast<uint8_t*>(m_surface->pixels) + y * m_surface->pitch,
@@ -71,7 +75,10 @@ class SoftwareBackend : public HeadlessBackend {
     return WritePng(path, Frame(), error);
   }
 
-  int LastDrawCalls() const override { return m_drawer ? m_drawer->LastDrawCalls() : 0; }
+  int LastDrawCalls() override {
+    Frame();
+    return m_drawer->LastDrawCalls();
+  }
   const char* Name() const override { return "headless"; }
 
  private:
@@ -80,6 +87,8 @@ class SoftwareBackend : public HeadlessBackend {
   std::unique_ptr<SdlDrawer> m_drawer;
   std::vector<InputEvent> m_pending;
   PixelImage m_frame;
+  DrawList m_last;
+  TextureStore* m_textures = &TextureStore::Shared();
   bool m_dirty = true;
 };
 

@@ -16,9 +16,10 @@ class HeadlessBackend : public Backend {
  public:
   // Events the test driver feeds in are handed out at the next poll.
   virtual void Inject(const InputEvent& event) = 0;
-  // The last presented frame (RGBA).
+  // The last presented frame (RGBA), rasterised on first request.
   virtual const class PixelImage& Frame() = 0;
-  virtual int LastDrawCalls() const = 0;
+  // Draw calls of the last presented frame (draws it if it was not yet).
+  virtual int LastDrawCalls() = 0;
 };
 
 std::unique_ptr<HeadlessBackend> CreateHeadlessBackend(const HeadlessOptions& options = {});
