@@ -190,3 +190,34 @@ TEST(DesktopOutbox, TheInstallIsRecordedOncePerDataFolderAndTheKeyIsNeverWritten
   std::ifstream in(folder / "log/attribution.log");
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}).find(key), std::string::npos);
 }
+
+#include "engine/services/desktop_services.h"
+#include "engine/services/services.h"
+
+TEST(DesktopServices, EveryServiceLivesInTheDataFolderGivenOnTheCommandLine) {
+  fs::path folder = FreshFolder("all");
+  std::string joined = "--data-dir=" + (folder / "player").string();
+  const char* argv[] = {"sushi", joined.c_str()};
+  int quits = 0;
+  {
+    engine::DesktopServiceOptions options;
+    options.dataDir = engine::DataDirFromArguments(2, argv);
+    options.quit = [&] { ++quits; };
+    options.audio = false;
+    engine::DesktopServices services(options);
+    engine::SetCurrentServices(services.View());
+    engine::Services& current = engine::CurrentServices();
+    ASSERT_NE(current.store, nullptr);
+    current.store->SetInt("isNeverReview", 1);
+    EXPECT_TRUE(current.store->Save());
+    current.notifications->Schedule(7, "Sushi", "notification_full", 0);
+    services.Update();
+    current.platform->Quit();
+    EXPECT_EQ(current.reachability->Reachability(), engine::NetworkReachability::ReachableViaLocalAreaNetwork);
+    EXPECT_FALSE(current.capture->CaptureToFile(folder / "none.png"));  // no capture was given
+  }
+  EXPECT_EQ(engine::CurrentServices().store, nullptr);  // not left pointing at freed services
+  EXPECT_EQ(quits, 1);
+  EXPECT_EQ(engine::FileKeyValueStore(folder / "player/prefs.json").GetInt("isNeverReview"), 1);
+  EXPECT_EQ(ReadLines(folder / "player/log/notifications.log").size(), 2u);
+}
