@@ -368,6 +368,16 @@ TEST(ContentCheck, CataloguesReferToEachOther) {
     if (info.name != "no_costume" && !bases.count(GenreInfo::GetBaseGenreName(info.name)))
       problems.push_back(info.name + ": a costume belongs to a title (its name starts with a genre key)");
   }
+  // "title_" + a genre or costume key must not land on a settings page's title.
+  const std::set<std::string> pages = {"help", "tos", "ct_law", "fs_law", "privacy_policy",
+                                       "license", "credits", "support", "gift_code"};
+  for (const auto& g : c.shots.genreInfos)
+    if (pages.count(g.genreName)) problems.push_back(g.genreName + ": genre key collides with a settings page");
+  for (const auto& info : c.shop.costumeSprites)
+    if (pages.count(info.name)) problems.push_back(info.name + ": costume name collides with a settings page");
+  std::set<std::string> grade_names;
+  for (const auto& grade : c.parameters.gradeData)
+    if (!grade_names.insert(grade.gradeName).second) problems.push_back("grade name used twice: " + grade.gradeName);
   const CostumeSpriteInfo* none = costume("no_costume");
   if (!none || none->zuraIndex != 0) problems.push_back("no_costume must exist with costume index 0");
 
