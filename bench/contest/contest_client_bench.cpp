@@ -71,11 +71,7 @@ int main() {
     return 1;
   }
   engine::MemoryKeyValueStore store;
-  BackendSettings settings;
-  settings.address = server.Address();
-  settings.applicationId = BackendServer::ApplicationId();
-  settings.restApiKey = BackendServer::RestApiKey();
-  BackendClient client(settings, store);
+  BackendClient client(server.ClientSettings(), store);
   std::string id;
   client.Save("ContestData_Dev", "", BackendChange().Set("Speech", "bench"), [&](const BackendStatus& s) { id = s.objectId; });
   client.DeliverUntilIdle(std::chrono::seconds(20));

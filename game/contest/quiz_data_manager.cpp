@@ -127,35 +127,44 @@ void QuizDataManager::SendQuizData(const std::string& themeWord, const std::stri
   });
 }
 
+namespace {
+
+// A list fetch under the loading cover: an error or an empty list goes to the caller as it is;
+// a non-empty list is taken by `take`, after which the caller hears of the success.
+void FetchList(const std::string& class_name, const BackendQuery& query, QuizDataManager::CompleteCallback callback,
+               std::function<void(const std::vector<nlohmann::json>&)> take) {
+  if (!g_client) {
+    if (callback) callback(false, NoClientError());
+    return;
+  }
+  LoadingPanel::LoadIn();
+  g_client->Find(class_name, query,
+                 [callback, take](const BackendStatus& status, const std::vector<nlohmann::json>& objects) {
+                   LoadingPanel::LoadOut();
+                   if (!status.success || objects.empty()) {
+                     if (callback) callback(false, ErrorOf(status));
+                     return;
+                   }
+                   take(objects);
+                   if (callback) callback(true, std::nullopt);
+                 });
+}
+
+}  // namespace
+
 void QuizDataManager::ReceiveJudgeQuizData(CompleteCallback complete_callback, bool is_request_older_data) {
   BackendQuery query;
   query.Limit(SlotCount() * 10).OrderByDescending(NCMBObjectKeys::CreateDate);
   if (is_request_older_data) query.LessThan(NCMBObjectKeys::CreateDate, SaveData::Instance().lastOldestQuizCreatedTime);
-  if (!g_client) {
-    if (complete_callback) complete_callback(false, NoClientError());
-    return;
-  }
-  LoadingPanel::LoadIn();
-  g_client->Find(ReceivingContestData(), query,
-                 [complete_callback](const BackendStatus& status, const std::vector<nlohmann::json>& objects) {
-                   LoadingPanel::LoadOut();
-                   if (!status.success) {
-                     if (complete_callback) complete_callback(false, ErrorOf(status));
-                     return;
-                   }
-                   if (objects.empty()) {
-                     if (complete_callback) complete_callback(false, std::nullopt);
-                     return;
-                   }
-                   SaveData& save = SaveData::Instance();
-                   auto set = ContestObjects::ReadJudgeSet(objects, save.data.guid, getBuildVersion(), GenreExists);
-                   if (set.oldestCreated) save.lastOldestQuizCreatedTime = ToDateTime(*set.oldestCreated);
-                   if (set.updateNecessary) isUpdatingNecessary = true;
-                   save.data.cachedQuizData = std::move(set.entries);
-                   save.lastQuizFetchTime = save.clock();
-                   save.SaveMain();
-                   if (complete_callback) complete_callback(true, std::nullopt);
-                 });
+  FetchList(ReceivingContestData(), query, std::move(complete_callback), [](const std::vector<nlohmann::json>& objects) {
+    SaveData& save = SaveData::Instance();
+    auto set = ContestObjects::ReadJudgeSet(objects, save.data.guid, getBuildVersion(), GenreExists);
+    if (set.oldestCreated) save.lastOldestQuizCreatedTime = ToDateTime(*set.oldestCreated);
+    if (set.updateNecessary) isUpdatingNecessary = true;
+    save.data.cachedQuizData = std::move(set.entries);
+    save.lastQuizFetchTime = save.clock();
+    save.SaveMain();
+  });
 }
 
 void QuizDataManager::ReceiveTodaysTodaysFineQuizData(CompleteCallback complete_callback, bool is_date_designated,
@@ -166,33 +175,17 @@ void QuizDataManager::ReceiveTodaysTodaysFineQuizData(CompleteCallback complete_
   std::string class_name = isDebugBuild && isForceReceiveProductContestData ? NCMBQueryKeys::VeryFineData
                                                                             : UsingTodaysFineData();
   SaveData::Data().cachedTodaysFineWorks.clear();
-  if (!g_client) {
-    if (complete_callback) complete_callback(false, NoClientError());
-    return;
-  }
-  LoadingPanel::LoadIn();
-  g_client->Find(class_name, query,
-                 [complete_callback](const BackendStatus& status, const std::vector<nlohmann::json>& objects) {
-                   LoadingPanel::LoadOut();
-                   if (!status.success) {
-                     if (complete_callback) complete_callback(false, ErrorOf(status));
-                     return;
-                   }
-                   if (objects.empty()) {
-                     if (complete_callback) complete_callback(false, std::nullopt);
-                     return;
-                   }
-                   auto list = ContestObjects::ReadTodaysFineList(
-                       objects, getBuildVersion(), GenreExists, [](int answers, int win2, int win3, int win4) {
-                         return QuizData::CalcScore(answers, 0, win2, win3, win4);
-                       });
-                   if (list.updateNecessary) isUpdatingNecessary = true;
-                   SaveMainData& data = SaveData::Data();
-                   data.cachedTodaysFineWorks = std::move(list.entries);
-                   data.lastTodaysFineWorksFetchDateInt = GetTodayDateInt();
-                   SaveData::Instance().SaveMain();
-                   if (complete_callback) complete_callback(true, std::nullopt);
-                 });
+  FetchList(class_name, query, std::move(complete_callback), [](const std::vector<nlohmann::json>& objects) {
+    auto list = ContestObjects::ReadTodaysFineList(objects, getBuildVersion(), GenreExists,
+                                                   [](int answers, int win2, int win3, int win4) {
+                                                     return QuizData::CalcScore(answers, 0, win2, win3, win4);
+                                                   });
+    if (list.updateNecessary) isUpdatingNecessary = true;
+    SaveMainData& data = SaveData::Data();
+    data.cachedTodaysFineWorks = std::move(list.entries);
+    data.lastTodaysFineWorksFetchDateInt = GetTodayDateInt();
+    SaveData::Instance().SaveMain();
+  });
 }
 
 void QuizDataManager::ReceiveResultQuizData(const std::string& receiveObjectId, CompleteCallback complete_callback) {

@@ -23,13 +23,7 @@ class BackendClientTest : public ::testing::Test {
     ASSERT_TRUE(m_server->Started()) << m_server->Failure();
   }
 
-  BackendSettings Settings() const {
-    BackendSettings settings;
-    settings.address = m_server->Address();
-    settings.applicationId = BackendServer::ApplicationId();
-    settings.restApiKey = BackendServer::RestApiKey();
-    return settings;
-  }
+  BackendSettings Settings() const { return m_server->ClientSettings(); }
 
   // Creates an entry as some player and returns its id.
   std::string CreateEntry(BackendClient& client, const std::string& speech) {

@@ -32,6 +32,15 @@ size_t Collect(char* data, size_t size, size_t count, void* user) {
 
 }  // namespace
 
+BackendSettings BackendServer::ClientSettings(bool is_debug_build) const {
+  BackendSettings settings;
+  settings.address = m_address;
+  settings.applicationId = ApplicationId();
+  settings.restApiKey = RestApiKey();
+  settings.isDebugBuild = is_debug_build;
+  return settings;
+}
+
 std::string BackendServer::ApplicationId() { return Settings().value("BackendApplicationId", ""); }
 std::string BackendServer::RestApiKey() { return Settings().value("BackendRestApiKey", ""); }
 std::string BackendServer::MasterKey() { return "contest-test-master-key"; }

@@ -6,6 +6,8 @@
 
 #include <sys/types.h>
 
+#include "game/contest/backend_client.h"
+
 class BackendServer {
  public:
   BackendServer();
@@ -21,6 +23,9 @@ class BackendServer {
   // Returns the HTTP status; the body lands in `response` when given.
   long Operator(const std::string& method, const std::string& path, const std::string& body,
                 std::string* response = nullptr) const;
+
+  // Settings of a game client talking to this backend.
+  BackendSettings ClientSettings(bool is_debug_build = false) const;
 
   static std::string ApplicationId();
   static std::string RestApiKey();

@@ -69,12 +69,7 @@ class ContestServiceTest : public ::testing::Test {
   }
 
   std::unique_ptr<BackendClient> MakeClient(engine::KeyValueStore& store) const {
-    BackendSettings settings;
-    settings.address = m_server->Address();
-    settings.applicationId = BackendServer::ApplicationId();
-    settings.restApiKey = BackendServer::RestApiKey();
-    settings.isDebugBuild = true;
-    return std::make_unique<BackendClient>(settings, store);
+    return std::make_unique<BackendClient>(m_server->ClientSettings(true), store);
   }
 
   void Deliver(BackendClient* client = nullptr) {
