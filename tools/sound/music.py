@@ -35,17 +35,32 @@ TRIADS = {"D": ("D3", "F#3", "A3"), "G": ("G3", "B3", "D4"), "Bm": ("B2", "D3", 
 ROOT = {"D": "D2", "G": "G2", "Bm": "B2", "Em": "E2", "A": "A2"}
 FIFTH = {"D": "A2", "G": "D3", "Bm": "F#2", "Em": "B2", "A": "E2"}
 
+def octave_up(text):
+    """The same phrase an octave higher."""
+    out = []
+    for token in text.split():
+        name, length = token.split(":")
+        if name != "r":
+            name = name[:-1] + str(int(name[-1]) + 1)
+        out.append(f"{name}:{length}")
+    return " ".join(out)
+
+
+# In-game track: A (the tune), B (its answer), C (a bridge in the minor chords), A an octave up.
+_A = ("A4:1 B4:0.5 A4:0.5 G4:1 E4:1  D4:1 E4:1 G4:2  A4:1 B4:0.5 D5:0.5 B4:1 A4:1  G4:1 A4:1 B4:2 "
+      "D5:1 E5:0.5 D5:0.5 B4:1 A4:1  G4:0.5 A4:0.5 B4:1 A4:2  G4:1 E4:1 D4:1 E4:1  D4:3 r:1")
+_B = ("B4:0.5 B4:0.5 D5:1 E5:1 D5:1  B4:1 A4:1 G4:2  A4:0.5 A4:0.5 B4:1 D5:1 B4:1  A4:4 "
+      "E5:1 D5:1 B4:1 D5:1  A4:1 B4:0.5 A4:0.5 G4:2  E4:1 G4:1 A4:1 B4:1  D5:2 r:2")
+_C = ("E5:1.5 D5:0.5 B4:1 A4:1  B4:1 A4:0.5 G4:0.5 E4:2  A4:1 B4:1 D5:1 E5:1  D5:3 r:1 "
+      "B4:0.5 D5:0.5 E5:1 D5:0.5 B4:0.5 A4:1  G4:1 A4:1 B4:2  A4:1 G4:1 E4:1 A4:1  A4:2 r:2")
+
 INGAME = {
     "bpm": 144,
     "intro_bars": 2,
     "intro_melody": "D4:0.5 F#4:0.5 A4:0.5 D5:0.5 A4:0.5 F#4:0.5 D4:1 "
                     "E4:0.5 G4:0.5 A4:0.5 B4:0.5 A4:1 r:1",
-    "melody": (
-        "A4:1 B4:0.5 A4:0.5 G4:1 E4:1  D4:1 E4:1 G4:2  A4:1 B4:0.5 D5:0.5 B4:1 A4:1  G4:1 A4:1 B4:2 "
-        "D5:1 E5:0.5 D5:0.5 B4:1 A4:1  G4:0.5 A4:0.5 B4:1 A4:2  G4:1 E4:1 D4:1 E4:1  D4:3 r:1 "
-        "B4:0.5 B4:0.5 D5:1 E5:1 D5:1  B4:1 A4:1 G4:2  A4:0.5 A4:0.5 B4:1 D5:1 B4:1  A4:4 "
-        "E5:1 D5:1 B4:1 D5:1  A4:1 B4:0.5 A4:0.5 G4:2  E4:1 G4:1 A4:1 B4:1  D5:2 r:2"),
-    "chords": "D D G G Bm Em A D G D Em A G D A D",
+    "melody": " ".join([_A, _B, _C, octave_up(_A)]),
+    "chords": "D D G G Bm Em A D  G D Em A G D A D  Em Em A A Bm G A A  D D G G Bm Em A D",
     "intro_chords": "D A",
 }
 
