@@ -4,7 +4,7 @@
     contact_sheet.py [--out DIR] [--boke] [--check]
 
 Renders every shot of assets/data/shots.json with its caption box (red) and extra boxes (blue)
-outlined and labelled, twelve panels a page, into DIR/page-NN.png (default build/contact).
+outlined and labelled, sixteen panels a page, into DIR/page-NN.png (default build/contact).
 --boke draws the boxes as the game does in caption mode (white, with a sample caption) instead.
 --check also renders each panel on its own and verifies that every box lies inside its panel and
 covers the text of a balloon drawn there (tools/art/panel_layout.json); exits 1 on any fault.
@@ -21,7 +21,7 @@ import tempfile
 
 ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
 SCALE = 0.5
-COLS, ROWS = 4, 3
+COLS, ROWS = 4, 4
 FONT = "Noto Sans CJK JP"
 
 

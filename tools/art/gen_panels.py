@@ -169,8 +169,9 @@ def rates_sub(box):
     return [round(cx / VIEW, 4), round(cy / VIEW, 4)], [round(w / VIEW, 4), round(h / VIEW, 4)]
 
 
-def shot_names(prefix):
-    return [f"{prefix}_{i:02d}" + ("_p" if i > 10 else "") for i in range(1, 13)]
+def shot_names(prefix, count):
+    """Panels 11 and 12 are the prime shots; later panels are ordinary again."""
+    return [f"{prefix}_{i:02d}" + ("_p" if i in (11, 12) else "") for i in range(1, count + 1)]
 
 
 def main():
@@ -185,7 +186,7 @@ def main():
     for title in TITLES:
         key = title["key"]
         shots = []
-        for i, (panel, name) in enumerate(zip(title["panels"], shot_names(title["prefix"]))):
+        for i, (panel, name) in enumerate(zip(title["panels"], shot_names(title["prefix"], len(title["panels"])))):
             atlas_id = i // PANELS_PER_ATLAS
             doc, balloons, boxes = panel_svg(title, panel)
             folder = os.path.join(ROOT, "assets", "art", "SpriteAtlas", f"{key}{atlas_id}")
