@@ -7,6 +7,7 @@
 
 #include "game/catalogue/build_settings.h"
 #include "game/catalogue/daily_bonus_database.h"
+#include "game/catalogue/game_data.h"
 #include "game/catalogue/honorific_title_database.h"
 #include "game/catalogue/parameters.h"
 #include "game/catalogue/quest_database.h"
@@ -237,4 +238,10 @@ TEST(BuildSettings, CheckedInSettingsAreValidAndBadCipherSettingsAreRefused) {
       "s.json", R"({"EncryptKey": "0123456789abcdef0123456789abcdef", "PasswordChars": ")" + repeated + "\"}",
       settings, error));
   EXPECT_EQ(error.field, "PasswordChars");
+}
+
+TEST(GameData, AMissingFileStopsTheLoadWithItsName) {
+  DataError error;
+  EXPECT_FALSE(LoadGameData("/nonexistent-data-folder", error));
+  EXPECT_EQ(error.file, "/nonexistent-data-folder/parameters.json");
 }
