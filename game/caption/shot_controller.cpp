@@ -8,12 +8,15 @@
 #include "engine/render/image.h"
 #include "engine/text/text.h"
 #include "game/caption/rotate_text.h"
+#include "game/caption/shot_frame.h"
+#include "game/caption/shot_frame_in_bokeneta_scene.h"
 #include "game/caption/shot_size_adjuster.h"
 #include "game/caption/shot_sprite_manager.h"
 #include "game/caption/shot_text_layout.h"
 #include "game/catalogue/common_assets.h"
 #include "game/catalogue/parameters.h"
 #include "game/catalogue/shot_database.h"
+#include "game/toolkit/curve_animator.h"
 
 namespace {
 
@@ -38,26 +41,35 @@ void ShotController::RegisterComponents() {
   engine::RegisterComponent<ShotController>("ShotController");
   engine::RegisterComponent<ShotSizeAdjuster>("ShotSizeAdjuster");
   engine::RegisterComponent<RotateText>("RotateText");
+  engine::RegisterComponent<ShotFrame>("ShotFrame");
+  engine::RegisterComponent<ShotFrameInBokenetaScene>("ShotFrameInBokenetaScene");
+  // The judging frame's asset animates with the toolkit's curves.
+  if (!engine::ComponentRegistry::Instance().Has("CurveAnimator")) {
+    engine::RegisterComponent<Zuno::CurveAnimator>("CurveAnimator");
+  }
 }
 
-ShotController* ShotController::CreateView(engine::Node& parent, const std::string& name) {
-  constexpr const char* kAsset = "prefabs/shot_view";
-  const auto path = engine::FindResource(kAsset, ".json");
+engine::Node* ShotController::BuildAsset(const std::string& resourceName, engine::Node& parent) {
+  const auto path = engine::FindResource(resourceName, ".json");
   std::string text;
   if (!path || !engine::ReadFile(*path, text)) {
-    engine::log::Error(std::string("Shot view asset not found: ") + kAsset);
+    engine::log::Error("Asset not found: " + resourceName);
     return nullptr;
   }
   const nlohmann::json document = nlohmann::json::parse(text, nullptr, false);
   if (document.is_discarded() || !document.contains("nodes") || !document["nodes"].is_array() ||
       document["nodes"].empty()) {
-    engine::log::Error(std::string("Shot view asset is not a node tree: ") + path->string());
+    engine::log::Error("Asset is not a node tree: " + path->string());
     return nullptr;
   }
-  std::unique_ptr<engine::Node> view = engine::SceneManager::BuildNode(document["nodes"][0], path->string(), parent.Path());
+  return parent.AddChild(engine::SceneManager::BuildNode(document["nodes"][0], path->string(), parent.Path()));
+}
+
+ShotController* ShotController::CreateView(engine::Node& parent, const std::string& name) {
+  engine::Node* view = BuildAsset("prefabs/shot_view", parent);
+  if (!view) return nullptr;
   view->SetName(name);
-  engine::Node* added = parent.AddChild(std::move(view));
-  return added->GetComponent<ShotController>();
+  return view->GetComponent<ShotController>();
 }
 
 void ShotController::Awake() { Init(); }

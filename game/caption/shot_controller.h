@@ -25,11 +25,14 @@ class ShotController : public engine::Behaviour {
   static constexpr int MIN_FONT_SIZE = ShotTextLayout::MIN_FONT_SIZE;
   static constexpr int MAX_FONT_SIZE = ShotTextLayout::MAX_FONT_SIZE;
 
-  // Registers the view's components (ShotController, ShotSizeAdjuster, RotateText) by name.
+  // Registers the components of the view and its frames by name (ShotController, ShotSizeAdjuster,
+  // RotateText, ShotFrame, ShotFrameInBokenetaScene).
   static void RegisterComponents();
   // Builds a view from its asset "prefabs/shot_view" as the last child of `parent`; null, with a
   // log line, when the asset cannot be read. The components must have been registered.
   static ShotController* CreateView(engine::Node& parent, const std::string& name = "ShotView");
+  // Builds the first node of a node-tree asset (scene format) as the last child of `parent`.
+  static engine::Node* BuildAsset(const std::string& resourceName, engine::Node& parent);
 
   void Awake() override;
   void OnDestroy() override;

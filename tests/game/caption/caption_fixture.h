@@ -5,6 +5,7 @@
 #include "game/caption/engine_shot_atlas_loader.h"
 #include "game/caption/shot_sprite_manager.h"
 #include "game/catalogue/common_assets.h"
+#include "game/catalogue/message_database.h"
 #include "game/catalogue/parameters.h"
 #include "game/catalogue/shot_database.h"
 #include "tools/render/shot_render.h"
@@ -46,6 +47,11 @@ inline void InstallCatalogue() {
   parameters.returnWords = {"、", "。", "ー", "」"};
   Parameters::Install(parameters);
 
+  MessageDatabase messages;
+  messages.translateTexts = {{"license_fixture", "©ふぃくすちゃ製作委員会", ""}, {"netamoto_use_num", "#{param1}回使用", ""}};
+  messages.Init(&TagProcessor::Instance());
+  MessageDatabase::Install(std::move(messages));
+
   CommonAssets assets;
   assets.textFrameSprite = "caption_ui/text_frame";
   CommonAssets::Install(assets);
@@ -54,6 +60,12 @@ inline void InstallCatalogue() {
 // The fixtures' atlases first, then the game's assets (the view's asset and its settings).
 inline void UseFixtureResources() {
   engine::SetResourceRoots({CAPTION_FIXTURE_ASSETS, SUSHI_BUILD_ASSETS, SUSHI_SOURCE_ASSETS});
+}
+
+// One headless app for the whole test program, shared by every test that draws.
+inline tools::ShotStage& Stage() {
+  static tools::ShotStage stage;
+  return stage;
 }
 
 // A fresh picture manager on the engine's shared atlases.

@@ -17,10 +17,7 @@ namespace {
 
 using engine::log::LogCapture;
 
-tools::ShotStage& Stage() {
-  static tools::ShotStage stage;
-  return stage;
-}
+using caption_test::Stage;
 
 class ShotControllerTest : public testing::Test {
  protected:
