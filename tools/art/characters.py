@@ -4,6 +4,8 @@ body by outfit, arms by pose, and an optional held prop.
 Local frame: feet at (0, 0), head centre at (0, -200), facing the viewer, looking slightly to the
 right; the panel flips a character to make it face left.
 """
+import re
+
 from svgkit import *
 
 HEAD_Y = -200
@@ -534,4 +536,7 @@ def character(spec, expr="smile", pose="down", x=0, y=0, s=1.0, flip=False, hold
     items.append(marks(expr) if sp not in ("robot",) else "")
     if holding:
         items.append(prop(holding, hand[0], hand[1]))
-    return group(items, tr(x, y, s, flip))
+    body = "".join(items)
+    if flip:    # a mirrored character keeps its lettering readable: mirror each text back about its x
+        body = re.sub(r'<text x="([-\d.]+)"', lambda m: f'<text transform="translate({f(2 * float(m.group(1)))} 0) scale(-1 1)" x="{m.group(1)}"', body)
+    return group([body], tr(x, y, s, flip))
