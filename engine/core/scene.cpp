@@ -194,7 +194,47 @@ Scene* SceneManager::LoadJson(const std::string& name, const nlohmann::json& doc
   Scene* raw = scene.get();
   m_scenes.push_back(std::move(scene));
   for (auto& data : document["nodes"]) raw->AddRoot(BuildNode(data, file, ""));
+  std::vector<Loaded> listeners = m_loadedListeners;
+  for (auto& listener : listeners) listener.fn(*raw);
   return raw;
+}
+
+int SceneManager::AddLoadedListener(std::function<void(Scene&)> listener) {
+  m_loadedListeners.push_back({m_nextListener, std::move(listener)});
+  return m_nextListener++;
+}
+
+void SceneManager::RemoveLoadedListener(int id) {
+  std::erase_if(m_loadedListeners, [id](const Loaded& l) { return l.id == id; });
+}
+
+const nlohmann::json* SceneManager::PrefabDocument(const std::string& name, std::string& file) {
+  auto path = FindResource("scenes/" + name, ".json");
+  file = path ? path->string() : "scenes/" + name + ".json";
+  if (auto it = m_prefabs.find(name); it != m_prefabs.end()) return &it->second;
+  std::string text;
+  if (!path || !ReadFile(*path, text)) {
+    log::Error("Prefab '" + name + "' not found (looked for scenes/" + name + ".json)");
+    return nullptr;
+  }
+  nlohmann::json document = nlohmann::json::parse(text, nullptr, false);
+  if (document.is_discarded() || !document.is_object() || !document.contains("nodes") || !document["nodes"].is_array()) {
+    log::Error(file + ": not a scene (expected an object with a \"nodes\" array)");
+    return nullptr;
+  }
+  return &m_prefabs.emplace(name, std::move(document)).first->second;
+}
+
+Node* SceneManager::Instantiate(const std::string& name, Node* parent) {
+  std::string file;
+  const nlohmann::json* document = PrefabDocument(name, file);
+  if (!document || !parent) return nullptr;
+  Node* first = nullptr;
+  for (auto& data : (*document)["nodes"]) {
+    Node* made = parent->AddChild(BuildNode(data, file, parent->Path()));
+    if (!first) first = made;
+  }
+  return first;
 }
 
 Scene* SceneManager::LoadFile(const std::string& path, LoadMode mode) {

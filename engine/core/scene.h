@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -80,6 +81,15 @@ class SceneManager {
   void RequestLoad(const std::string& name, LoadMode mode, std::function<void(Scene*)> done = {});
   void ApplyRequestedLoads();
 
+  // Builds the nodes of assets/scenes/<name>.json under `parent` (a prefab: list rows, dialogs)
+  // and returns the first of them; null (one error line) when the file is missing or broken.
+  // The file is read once and kept.
+  Node* Instantiate(const std::string& name, Node* parent);
+
+  // Runs after every scene load (file or JSON), e.g. to fill in texts from a catalogue.
+  int AddLoadedListener(std::function<void(Scene&)> listener);
+  void RemoveLoadedListener(int id);
+
   // A scene that single loads leave alone; DontDestroyOnLoad moves a root node into it.
   Scene* Persistent();
   void DontDestroyOnLoad(Node* node);
@@ -127,6 +137,14 @@ class SceneManager {
     std::function<void(Scene*)> done;
   };
   std::vector<Request> m_requests;
+  struct Loaded {
+    int id;
+    std::function<void(Scene&)> fn;
+  };
+  std::vector<Loaded> m_loadedListeners;
+  int m_nextListener = 1;
+  std::map<std::string, nlohmann::json, std::less<>> m_prefabs;
+  const nlohmann::json* PrefabDocument(const std::string& name, std::string& file);
 };
 
 }  // namespace engine

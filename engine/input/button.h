@@ -40,7 +40,6 @@ class Button : public Component, public PointerHandler {
   int m_nextId = 1;
   int m_clicks = 0;
   bool m_held = false;
-  bool m_tintApplied = false;
   float m_appliedFactor = 1, m_appliedAlpha = 1;
 };
 

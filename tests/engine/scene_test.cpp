@@ -107,3 +107,31 @@ TEST_F(SceneTest, BrokenFilesFailWithOneLine) {
 
 }  // namespace
 }  // namespace engine
+
+namespace engine {
+namespace {
+
+TEST(ScenePrefab, InstantiatesAFileUnderAParentAndTellsLoadListeners) {
+  RegisterComponent<Counter>("Counter");
+  SceneManager manager;
+  std::vector<std::string> loaded;
+  manager.AddLoadedListener([&loaded](Scene& scene) { loaded.push_back(scene.Name()); });
+  Scene* scene = manager.LoadJson("host", nlohmann::json::parse(R"({"nodes":[{"name":"List"}]})"), "host.json");
+  ASSERT_NE(scene, nullptr);
+  EXPECT_EQ(loaded, std::vector<std::string>{"host"});
+  // The demo scene serves as a prefab: its root lands under the list, as often as asked.
+  Node* list = manager.Find("List");
+  Node* first = manager.Instantiate("demo", list);
+  Node* second = manager.Instantiate("demo", list);
+  ASSERT_NE(first, nullptr);
+  ASSERT_NE(second, nullptr);
+  EXPECT_NE(first, second);
+  EXPECT_EQ(list->ChildCount(), 2u);
+  EXPECT_NE(manager.Find("List/Canvas/Button"), nullptr);
+  log::LogCapture capture;
+  EXPECT_EQ(manager.Instantiate("no_such_prefab", list), nullptr);
+  EXPECT_TRUE(capture.Contains("no_such_prefab"));
+}
+
+}  // namespace
+}  // namespace engine
