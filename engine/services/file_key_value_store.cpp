@@ -1,9 +1,11 @@
 #include "engine/services/file_key_value_store.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -107,7 +109,22 @@ FileKeyValueStore::~FileKeyValueStore() {
   if (m_dirty) Save();
 }
 
+// A writer killed mid-write leaves its temporary file behind; those of ended processes go.
+static void RemoveStaleTemporaries(const std::filesystem::path& file) {
+  std::error_code ec;
+  std::filesystem::path folder = file.has_parent_path() ? file.parent_path() : ".";
+  const std::string prefix = file.filename().string() + ".tmp.";
+  for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    std::string name = it->path().filename().string();
+    if (name.rfind(prefix, 0) != 0) continue;
+    pid_t writer = static_cast<pid_t>(std::atoi(name.c_str() + prefix.size()));
+    if (writer > 0 && writer != ::getpid() && ::kill(writer, 0) == 0) continue;
+    std::filesystem::remove(it->path(), ec);
+  }
+}
+
 void FileKeyValueStore::Load() {
+  RemoveStaleTemporaries(m_file);
   std::error_code ec;
   if (!std::filesystem::exists(m_file, ec)) return;
   std::ifstream in(m_file, std::ios::binary);

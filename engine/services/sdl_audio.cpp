@@ -64,9 +64,15 @@ bool SdlAudio::DecodeClip(ClipId id, Clip& clip) {
   return true;
 }
 
+Mix_Chunk* SdlAudio::Chunk(ClipId clip) {
+  // Tracks are listed before they are decoded, so the table of samples may be shorter.
+  if (static_cast<size_t>(clip) >= m_chunks.size()) m_chunks.resize(clip + 1, nullptr);
+  return m_chunks[clip];
+}
+
 void SdlAudio::Play(int channel, ClipId clip, bool loop) {
-  if (!Valid(channel) || !Valid(clip) || !m_open) return;
-  if (!m_chunks[clip]) return;
+  if (!ValidChannel(channel) || !Valid(clip) || !m_open) return;
+  if (!Chunk(clip)) return;
   Channel& c = m_channels[channel];
   c.clip = clip;
   c.loop = loop;
@@ -76,13 +82,13 @@ void SdlAudio::Play(int channel, ClipId clip, bool loop) {
 }
 
 void SdlAudio::Stop(int channel) {
-  if (!Valid(channel)) return;
+  if (!ValidChannel(channel)) return;
   m_channels[channel].clip = kNoClip;
   if (m_open) Mix_HaltChannel(channel);
 }
 
 void SdlAudio::SetLoop(int channel, bool loop) {
-  if (!Valid(channel)) return;
+  if (!ValidChannel(channel)) return;
   Channel& c = m_channels[channel];
   if (c.loop == loop) return;
   if (!IsPlaying(channel)) {
@@ -103,7 +109,7 @@ void SdlAudio::SetLoop(int channel, bool loop) {
 }
 
 bool SdlAudio::IsPlaying(int channel) const {
-  return m_open && Valid(channel) && m_channels[channel].clip != kNoClip && Mix_Playing(channel) != 0;
+  return m_open && ValidChannel(channel) && m_channels[channel].clip != kNoClip && Mix_Playing(channel) != 0;
 }
 
 double SdlAudio::Position(int channel) const {
@@ -115,13 +121,13 @@ double SdlAudio::Position(int channel) const {
 }
 
 void SdlAudio::SetVolume(int channel, float volume) {
-  if (!Valid(channel)) return;
+  if (!ValidChannel(channel)) return;
   m_channels[channel].volume = volume;
   ApplyVolume(channel);
 }
 
 void SdlAudio::SetMute(int channel, bool mute) {
-  if (!Valid(channel)) return;
+  if (!ValidChannel(channel)) return;
   m_channels[channel].mute = mute;
   ApplyVolume(channel);
 }
@@ -146,7 +152,7 @@ void SdlAudio::SetMuted(bool muted) {
 
 bool SdlAudio::PlayMusic(ClipId track, float volume) {
   if (!m_open || !Valid(track)) return false;
-  if (!m_chunks[track] && !DecodeClip(track, m_clips[track])) return false;
+  if (!Chunk(track) && !DecodeClip(track, m_clips[track])) return false;
   std::lock_guard lock(m_music_mutex);
   m_music = m_chunks[track];
   m_cursor = IntroLoopCursor(m_music->alen / m_frame_bytes, m_clips[track].loop, m_frequency);

@@ -56,9 +56,10 @@ class SdlAudio : public AudioClipTable {
   };
   static void MixMusic(void* self, uint8_t* stream, int length);
   void Mix(uint8_t* stream, int length);
+  Mix_Chunk* Chunk(ClipId clip);
   void ApplyVolume(int channel);
   void ApplyMusicVolume();
-  bool Valid(int channel) const { return channel >= 0 && channel < m_channel_count; }
+  bool ValidChannel(int channel) const { return channel >= 0 && channel < m_channel_count; }
 
   bool m_open = false;
   int m_channel_count;

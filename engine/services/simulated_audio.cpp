@@ -103,19 +103,19 @@ ClipId SimulatedAudio::LoadMusic(const std::string& resource, LoopPoints loop) {
 double SimulatedAudio::Elapsed(const Channel& channel) const { return m_clock() - channel.start; }
 
 void SimulatedAudio::Play(int channel, ClipId clip, bool loop) {
-  if (!Valid(channel)) return;
+  if (!ValidChannel(channel)) return;
   Channel& c = m_channels[channel];
-  c.clip = AudioClipTable::Valid(clip) ? clip : kNoClip;
+  c.clip = Valid(clip) ? clip : kNoClip;
   c.loop = loop;
   c.start = m_clock();
 }
 
 void SimulatedAudio::Stop(int channel) {
-  if (Valid(channel)) m_channels[channel].clip = kNoClip;
+  if (ValidChannel(channel)) m_channels[channel].clip = kNoClip;
 }
 
 void SimulatedAudio::SetLoop(int channel, bool loop) {
-  if (!Valid(channel)) return;
+  if (!ValidChannel(channel)) return;
   Channel& c = m_channels[channel];
   // Switching looping off lets the clip end at the end of the cycle it is in.
   if (!loop && c.loop && IsPlaying(channel)) {
@@ -126,7 +126,7 @@ void SimulatedAudio::SetLoop(int channel, bool loop) {
 }
 
 bool SimulatedAudio::IsPlaying(int channel) const {
-  if (!Valid(channel)) return false;
+  if (!ValidChannel(channel)) return false;
   const Channel& c = m_channels[channel];
   if (c.clip == kNoClip) return false;
   double length = m_clips[c.clip].seconds;
@@ -141,20 +141,20 @@ double SimulatedAudio::Position(int channel) const {
 }
 
 void SimulatedAudio::SetVolume(int channel, float volume) {
-  if (Valid(channel)) m_channels[channel].volume = volume;
+  if (ValidChannel(channel)) m_channels[channel].volume = volume;
 }
 
 void SimulatedAudio::SetMute(int channel, bool mute) {
-  if (Valid(channel)) m_channels[channel].mute = mute;
+  if (ValidChannel(channel)) m_channels[channel].mute = mute;
 }
 
-ClipId SimulatedAudio::ChannelClip(int channel) const { return Valid(channel) ? m_channels[channel].clip : kNoClip; }
-float SimulatedAudio::ChannelVolume(int channel) const { return Valid(channel) ? m_channels[channel].volume : 0.0f; }
-bool SimulatedAudio::ChannelMuted(int channel) const { return Valid(channel) && m_channels[channel].mute; }
-bool SimulatedAudio::ChannelLooping(int channel) const { return Valid(channel) && m_channels[channel].loop; }
+ClipId SimulatedAudio::ChannelClip(int channel) const { return ValidChannel(channel) ? m_channels[channel].clip : kNoClip; }
+float SimulatedAudio::ChannelVolume(int channel) const { return ValidChannel(channel) ? m_channels[channel].volume : 0.0f; }
+bool SimulatedAudio::ChannelMuted(int channel) const { return ValidChannel(channel) && m_channels[channel].mute; }
+bool SimulatedAudio::ChannelLooping(int channel) const { return ValidChannel(channel) && m_channels[channel].loop; }
 
 bool SimulatedAudio::PlayMusic(ClipId track, float volume) {
-  if (!AudioClipTable::Valid(track)) return false;
+  if (!Valid(track)) return false;
   m_music = track;
   m_music_start = m_clock();
   m_music_volume = volume;

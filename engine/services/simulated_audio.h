@@ -62,7 +62,7 @@ class SimulatedAudio : public AudioClipTable {
     float volume = 1.0f;
     bool mute = false;
   };
-  bool Valid(int channel) const { return channel >= 0 && channel < ChannelCount(); }
+  bool ValidChannel(int channel) const { return channel >= 0 && channel < ChannelCount(); }
   double Elapsed(const Channel& channel) const;
   ClipId Added(const std::string& resource) const;
   void MusicTime(double& position, int& loops) const;

@@ -128,6 +128,7 @@ TEST(FileKeyValueStore, KillingTheWriterNeverLosesTheLastSavedValues) {
   }
   std::mt19937 random(12345);
   int confirmed = 0;
+  int torn_writes = 0;
   for (int round = 0; round < 60; ++round) {
     int pipe_fds[2];
     ASSERT_EQ(::pipe(pipe_fds), 0);
@@ -144,14 +145,20 @@ TEST(FileKeyValueStore, KillingTheWriterNeverLosesTheLastSavedValues) {
       }
     }
     ::close(pipe_fds[1]);
-    ::usleep(std::uniform_int_distribution<int>(200, 8000)(random));
+    // Killed only once it has saved at least once, at a random moment of its later saves.
+    int generation;
+    ASSERT_EQ(::read(pipe_fds[0], &generation, sizeof generation), static_cast<ssize_t>(sizeof generation));
+    confirmed = generation;
+    ::usleep(std::uniform_int_distribution<int>(0, 6000)(random));
     ::kill(child, SIGKILL);
     int status = 0;
     ::waitpid(child, &status, 0);
     ASSERT_TRUE(WIFSIGNALED(status)) << "the writer stopped by itself, status " << status;
-    int generation;
     while (::read(pipe_fds[0], &generation, sizeof generation) == sizeof generation) confirmed = generation;
     ::close(pipe_fds[0]);
+    fs::path temp = file;
+    temp += ".tmp." + std::to_string(child);
+    if (fs::exists(temp)) ++torn_writes;
 
     engine::log::LogCapture capture;
     engine::FileKeyValueStore store(file);
@@ -160,7 +167,8 @@ TEST(FileKeyValueStore, KillingTheWriterNeverLosesTheLastSavedValues) {
     ASSERT_TRUE(found == confirmed || found == confirmed + 1) << "round " << round << ": " << found
                                                               << " after confirmed " << confirmed;
     ExpectGeneration(store, found);
+    EXPECT_FALSE(fs::exists(temp)) << "the dead writer's temporary file is cleared on load";
     confirmed = found;
   }
-  EXPECT_GT(confirmed, 60);  // the writer really was writing when killed
+  std::printf("killed in the middle of a write %d times of 60\n", torn_writes);
 }

@@ -47,6 +47,7 @@ TEST_F(ToolkitInAppTest, TweensRunInTheFrameHookAfterTheSequencesOfTheFrame) {
       seen_by_sequence[app.Time().frameCount] = x();
     }
   });
+  app.RunFrames(1);  // game code makes tweens inside frames: the frame time is that of a frame
   float start = x();
   auto unit = Zuno::Tween::TweenExtentions::TwMove(box, start + 30, 0, 0, 0.5f);
   EXPECT_TRUE(Zuno::Tween::TweenManager::Ensure().RunsInFrameHook());

@@ -205,3 +205,28 @@ TEST_F(SoundManagerTest, LoopingAnEffectKeepsItsChannelBusyUntilLoopingIsSwitche
   sound.StopSe();
   EXPECT_EQ(BusyChannels(), 0);
 }
+
+#include "engine/services/sdl_audio.h"
+
+// The real sound folders on the mixer (dummy driver): every effect and track loads by name, and the
+// in-game track plays its intro before it loops.
+TEST_F(ToolkitFixture, TheGamesOwnSoundsLoadByNameAndTheInGameTrackHasAnIntro) {
+  ::setenv("SDL_AUDIODRIVER", "dummy", 0);
+  engine::SdlAudio audio;
+  ASSERT_TRUE(audio.Open());
+  engine::MemoryKeyValueStore store;
+  engine::log::LogCapture capture;
+  auto* sound = scene->CreateRoot("Sound")->AddComponent<SoundManager>(&audio, &store);
+  EXPECT_EQ(capture.Count("Cannot read sound"), 0u);
+  for (const char* name : {"click", "slide", "pyu", "cashRegister", "meterUnit", "treasureBoxSeLoop"}) {
+    EXPECT_GE(sound->GetSeIndex(name), 0) << name;
+  }
+  EXPECT_EQ(capture.Count("introLoopBgms  : 2"), 1u);
+  ASSERT_NE(sound->PlayBgm("Davadiv_01_ingame", 144), nullptr);
+  engine::ClipId track = 0;
+  while (!audio.ClipName(track).empty() && audio.ClipName(track) != "Davadiv_01_ingame") ++track;
+  EXPECT_NEAR(audio.MusicLoop(track).loopStart, 10.0 / 3.0, 1e-3);
+  EXPECT_TRUE(audio.IsMusicPlaying());
+  EXPECT_GT(audio.ClipSeconds(track), 10.0);  // decoded when it began to play
+  EXPECT_NE(sound->PlaySe("click"), nullptr);
+}
