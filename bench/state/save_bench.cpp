@@ -56,14 +56,14 @@ void Fill(SaveData& save) {
   for (int i = 0; i < 10 * p.waitSlotNum; ++i) d.cachedQuizData.push_back(Caption(i));
   for (int i = 0; i < p.numReceiveTodaysFine; ++i) {
     TodaysFineData t;
-    static_cast<BokenetaData&>(t) = SaveData::CreateBokenetaData(Caption(i));
+    static_cast<BokenetaData&>(t) = QuizData::CreateBokenetaData(Caption(i));
     t.Guid = "2b5f7c1e-8a4d-4c3b-9e6f-0123456789ab";
     t.ObjectId = "fine" + std::to_string(i);
     d.cachedTodaysFineWorks.push_back(t);
   }
   for (int i = 0; i < p.MaxShariNumInOke; ++i) d.judgedData.push_back({"judged" + std::to_string(i), true, 2, 0, 1, 0});
   for (auto& slot : d.waitSlotData) {
-    for (int i = 0; i < 4; ++i) slot.cachedAnswerShots.push_back(SaveData::CreateBokenetaData(Caption(i)));
+    for (int i = 0; i < 4; ++i) slot.cachedAnswerShots.push_back(QuizData::CreateBokenetaData(Caption(i)));
     slot.cachedAnswerThemes = {"お題その一", "お題その二", "お題その三"};
   }
   for (int i = 0; i < p.fineWorkMaxMax; ++i) save.AddFineWork(Caption(i));

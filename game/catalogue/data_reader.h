@@ -173,6 +173,14 @@ SpriteName SplitSpriteName(const std::string& name);
   static bool Parse(const std::string& file_name, const std::string& text, T& out, DataError& error); \
   static bool Load(const std::string& path, DataError& error);
 
+#define SUSHI_DEFINE_INSTALLING_LOAD(T)                           \
+  bool T::Load(const std::string& path, DataError& error) {       \
+    T loaded;                                                     \
+    if (!Read(path, loaded, error)) return false;                 \
+    Install(std::move(loaded));                                   \
+    return true;                                                  \
+  }
+
 #define SUSHI_DEFINE_JSON_LOADERS(T, read_fn)                                                     \
   bool T::Read(const std::string& path, T& out, DataError& error) {                               \
     JsonDataReader reader(path);                                                                  \
@@ -182,12 +190,7 @@ SpriteName SplitSpriteName(const std::string& name);
     JsonDataReader reader(file_name, text);                                                       \
     return ReadJsonData(reader, out, error, read_fn);                                             \
   }                                                                                               \
-  bool T::Load(const std::string& path, DataError& error) {                                       \
-    T loaded;                                                                                     \
-    if (!Read(path, loaded, error)) return false;                                                 \
-    Install(std::move(loaded));                                                                   \
-    return true;                                                                                  \
-  }
+  SUSHI_DEFINE_INSTALLING_LOAD(T)
 
 // The same three loaders for a TSV catalogue; from_rows(file_name, rows, out, error) builds the value.
 #define SUSHI_DEFINE_TSV_LOADERS(T, from_rows)                                                    \
@@ -199,9 +202,4 @@ SpriteName SplitSpriteName(const std::string& name);
     std::vector<TsvRow> rows;                                                                     \
     return ReadTsvFile(path, rows, error) && from_rows(path, rows, out, error);                   \
   }                                                                                               \
-  bool T::Load(const std::string& path, DataError& error) {                                       \
-    T loaded;                                                                                     \
-    if (!Read(path, loaded, error)) return false;                                                 \
-    Install(std::move(loaded));                                                                   \
-    return true;                                                                                  \
-  }
+  SUSHI_DEFINE_INSTALLING_LOAD(T)

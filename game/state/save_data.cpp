@@ -420,20 +420,6 @@ std::string SaveData::GenerateJson() const { return SaveJson::ToJson(data); }
 
 // ----- operations --------------------------------------------------------------------------------
 
-BokenetaData SaveData::CreateBokenetaData(const QuizData& quizData) {
-  BokenetaData work;
-  work.ThemeWord = quizData.ThemeWord;
-  work.ShotGenre = quizData.ShotGenre;
-  work.ShotName = quizData.ShotName;
-  work.Speech = quizData.Speech;
-  work.fontSize = quizData.fontSize;
-  work.PlayerName = quizData.PlayerName;
-  work.specialNum = quizData.NumWin4;
-  work.premiumNetaNum = quizData.NumWin3;
-  work.lockMask = 0;
-  return work;
-}
-
 void SaveData::AddWork(std::vector<BokenetaData>& list, const BokenetaData& work, int limit,
                        COLLECTION_CATEGORY category) {
   list.insert(list.begin(), work);
@@ -458,17 +444,17 @@ void SaveData::AddWork(std::vector<BokenetaData>& list, const BokenetaData& work
 }
 
 void SaveData::AddFineWork(const QuizData& quizData) {
-  AddWork(fineWorkData.shotDatas, CreateBokenetaData(quizData), Params().FineWorkNumMax(data.additionalFineWorkNum),
+  AddWork(fineWorkData.shotDatas, QuizData::CreateBokenetaData(quizData), Params().FineWorkNumMax(data.additionalFineWorkNum),
           COLLECTION_CATEGORY::FINE_WORK);
 }
 
 void SaveData::AddPastWork(const QuizData& quizData) {
-  AddWork(pastWorkData.shotDatas, CreateBokenetaData(quizData), Params().PastWorkNumMax(data.additionalPastWorkNum),
+  AddWork(pastWorkData.shotDatas, QuizData::CreateBokenetaData(quizData), Params().PastWorkNumMax(data.additionalPastWorkNum),
           COLLECTION_CATEGORY::PAST_WORK);
 }
 
 void SaveData::AddFavorite(const QuizData& quizData) {
-  AddWork(favoriteData.shotDatas, CreateBokenetaData(quizData), Params().FavoriteNumMax(data.additionalFavariteNum),
+  AddWork(favoriteData.shotDatas, QuizData::CreateBokenetaData(quizData), Params().FavoriteNumMax(data.additionalFavariteNum),
           COLLECTION_CATEGORY::FAVORITE);
 }
 
@@ -536,33 +522,14 @@ void SaveData::ClearDailyCount() {
 
 bool SaveData::AddThemeCollection(const std::string& theme) { return themeCollection.insert(theme).second; }
 
-QuizData SaveData::GenerateRandomQuiz() const {
-  QuizData quiz;
-  quiz.ThemeWord = "お題(テスト生成)";
-  quiz.Speech = "セリフ(テスト生成)";
-  std::vector<const GenreInfo*> genres;
-  for (const auto& g : ShotDatabase::Entity().genreInfos) {
-    if (!g.shotInfos.empty()) genres.push_back(&g);
-  }
-  if (!genres.empty()) {
-    const GenreInfo* genre = genres[static_cast<size_t>(RandomRange(Rng(), 0, static_cast<int>(genres.size())))];
-    quiz.ShotGenre = genre->genreName;
-    quiz.ShotName =
-        genre->shotInfos[static_cast<size_t>(RandomRange(Rng(), 0, static_cast<int>(genre->shotInfos.size())))].shotName;
-  }
-  quiz.NumWin3 = RandomRange(Rng(), 0, 15);
-  quiz.NumWin4 = RandomRange(Rng(), 0, 15);
-  return quiz;
-}
-
 void SaveData::DebugAddFavorite(int num) {
-  for (int i = 0; i < num; ++i) AddFavorite(GenerateRandomQuiz());
+  for (int i = 0; i < num; ++i) AddFavorite(QuizData::GenerateRandomData(Rng()));
 }
 
 void SaveData::DebugAddFineWork(int num) {
-  for (int i = 0; i < num; ++i) AddFineWork(GenerateRandomQuiz());
+  for (int i = 0; i < num; ++i) AddFineWork(QuizData::GenerateRandomData(Rng()));
 }
 
 void SaveData::DebugAddPastWork(int num) {
-  for (int i = 0; i < num; ++i) AddPastWork(GenerateRandomQuiz());
+  for (int i = 0; i < num; ++i) AddPastWork(QuizData::GenerateRandomData(Rng()));
 }

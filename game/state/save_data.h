@@ -96,7 +96,6 @@ class SaveData {
   // `category` (when every older entry is locked the new work is the one dropped).
   static void AddWork(std::vector<BokenetaData>& list, const BokenetaData& work, int limit,
                       COLLECTION_CATEGORY category);
-  static BokenetaData CreateBokenetaData(const QuizData& quizData);
 
   int TotalCoin() const { return data.coinNum + data.paidCoinNum; }
   void OpenZura(const std::string& name);
@@ -131,7 +130,6 @@ class SaveData {
   void ReconcileGenres(bool drop_unknown);
   void LoadTimeRepairs(bool main_file_read);
   void FitWaitSlots();
-  QuizData GenerateRandomQuiz() const;
 
   std::unique_ptr<engine::MemoryKeyValueStore> m_fallbackStore;
   std::unique_ptr<SaveManager> m_manager;

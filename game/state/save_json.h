@@ -28,14 +28,6 @@ inline void Write(std::string& out, bool value) { out += value ? "true" : "false
 inline void Write(std::string& out, int value) { out += std::to_string(value); }
 inline void Write(std::string& out, int64_t value) { out += std::to_string(value); }
 inline void Write(std::string& out, const std::string& value) { AppendEscaped(out, value); }
-inline void Write(std::string& out, const std::vector<bool>& values) {
-  out += '[';
-  for (size_t i = 0; i < values.size(); ++i) {
-    if (i) out += ',';
-    Write(out, static_cast<bool>(values[i]));
-  }
-  out += ']';
-}
 template <Record T>
 void Write(std::string& out, const T& record);
 template <class T>
@@ -43,7 +35,8 @@ void Write(std::string& out, const std::vector<T>& values) {
   out += '[';
   for (size_t i = 0; i < values.size(); ++i) {
     if (i) out += ',';
-    Write(out, values[i]);
+    const auto& value = values[i];  // a bool proxy for std::vector<bool>
+    Write(out, static_cast<const T&>(value));
   }
   out += ']';
 }
@@ -175,25 +168,6 @@ void Read(Cursor& c, std::vector<T>& values) {
   }
   c.Leave();
 }
-inline void Read(Cursor& c, std::vector<bool>& values) {
-  if (c.Peek() != '[') {
-    c.SkipValue();
-    return;
-  }
-  if (!c.Enter()) return;
-  c.Take('[');
-  values.clear();
-  if (!c.Take(']')) {
-    do {
-      bool flag = false;
-      Read(c, flag);
-      values.push_back(flag);
-    } while (c.Ok() && c.Take(','));
-    if (!c.Take(']')) c.Fail();
-  }
-  c.Leave();
-}
-
 // Reads the member whose name matches into its field; members of no field are skipped.
 struct MemberReader {
   Cursor& cursor;

@@ -271,39 +271,32 @@ std::string SaveManager::CreatePassword(int count) const {
   return out;
 }
 
-bool SaveManager::EncryptAes(const std::string& src, std::string& iv, std::string& dst) {
-  iv = CreatePassword(EncryptPasswordCount);
-  if (iv.size() != static_cast<size_t>(EncryptPasswordCount) || m_encryptKey.size() != 32) return false;
+bool SaveManager::Crypt(bool encrypt, const std::string& src, const std::string& iv, std::string& dst) const {
+  if (iv.size() != 16 || m_encryptKey.size() != 32) return false;
+  if (!encrypt && (src.empty() || src.size() % 16 != 0)) return false;
   CipherContext ctx(EVP_CIPHER_CTX_new());
   if (!ctx) return false;
   dst.assign(src.size() + 16, '\0');
   int n1 = 0, n2 = 0;
-  bool good =
-      EVP_EncryptInit_ex(ctx.get(), EVP_aes_256_cbc(), nullptr, reinterpret_cast<const unsigned char*>(m_encryptKey.data()),
-                         reinterpret_cast<const unsigned char*>(iv.data())) == 1 &&
-      EVP_EncryptUpdate(ctx.get(), reinterpret_cast<unsigned char*>(dst.data()), &n1,
-                        reinterpret_cast<const unsigned char*>(src.data()), static_cast<int>(src.size())) == 1 &&
-      EVP_EncryptFinal_ex(ctx.get(), reinterpret_cast<unsigned char*>(dst.data()) + n1, &n2) == 1;
+  auto* out = reinterpret_cast<unsigned char*>(dst.data());
+  bool good = EVP_CipherInit_ex(ctx.get(), EVP_aes_256_cbc(), nullptr,
+                                reinterpret_cast<const unsigned char*>(m_encryptKey.data()),
+                                reinterpret_cast<const unsigned char*>(iv.data()), encrypt ? 1 : 0) == 1 &&
+              EVP_CipherUpdate(ctx.get(), out, &n1, reinterpret_cast<const unsigned char*>(src.data()),
+                               static_cast<int>(src.size())) == 1 &&
+              EVP_CipherFinal_ex(ctx.get(), out + n1, &n2) == 1;
   if (!good) return false;
   dst.resize(static_cast<size_t>(n1 + n2));
   return true;
 }
 
+bool SaveManager::EncryptAes(const std::string& src, std::string& iv, std::string& dst) {
+  iv = CreatePassword(EncryptPasswordCount);
+  return Crypt(true, src, iv, dst);
+}
+
 bool SaveManager::DecryptAes(const std::string& src, const std::string& iv, std::string& dst) const {
-  if (iv.size() != 16 || m_encryptKey.size() != 32 || src.empty() || src.size() % 16 != 0) return false;
-  CipherContext ctx(EVP_CIPHER_CTX_new());
-  if (!ctx) return false;
-  dst.assign(src.size() + 16, '\0');
-  int n1 = 0, n2 = 0;
-  bool good =
-      EVP_DecryptInit_ex(ctx.get(), EVP_aes_256_cbc(), nullptr, reinterpret_cast<const unsigned char*>(m_encryptKey.data()),
-                         reinterpret_cast<const unsigned char*>(iv.data())) == 1 &&
-      EVP_DecryptUpdate(ctx.get(), reinterpret_cast<unsigned char*>(dst.data()), &n1,
-                        reinterpret_cast<const unsigned char*>(src.data()), static_cast<int>(src.size())) == 1 &&
-      EVP_DecryptFinal_ex(ctx.get(), reinterpret_cast<unsigned char*>(dst.data()) + n1, &n2) == 1;
-  if (!good) return false;
-  dst.resize(static_cast<size_t>(n1 + n2));
-  return true;
+  return Crypt(false, src, iv, dst);
 }
 
 bool SaveManager::EncryptAesBase64(const std::string& json, std::string& iv, std::string& base64) {

@@ -70,6 +70,7 @@ class SaveManager {
   std::string NextCopyLetter(const std::string& fileName) const;
 
  private:
+  bool Crypt(bool encrypt, const std::string& src, const std::string& iv, std::string& dst) const;
   bool WriteCopy(const std::string& path, const std::string& other_copy, const std::string& bytes) const;
 
   std::string m_dataFolder;

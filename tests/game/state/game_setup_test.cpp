@@ -25,6 +25,20 @@ double RunToEnd(engine::Sequence& sequence, double limit_seconds = 60) {
   return -1;
 }
 
+struct StartResult {
+  int loadResult;
+  bool finished;
+  double seconds;
+};
+
+StartResult RunStart(SaveData& target) {
+  GameSetupManager setup;
+  setup.prepareWordFilters = [] {};
+  engine::Sequence sequence = setup.LoadSaveData(target);
+  double seconds = RunToEnd(sequence);
+  return {setup.LoadResult, setup.IsFinishedLoadingSaveData, seconds};
+}
+
 }  // namespace
 
 TEST_F(StateTest, FirstStartCreatesOneSaveAndPassesTheHomeRoomChecks) {
@@ -50,11 +64,7 @@ TEST_F(StateTest, AnUnfinishedTutorialStartsOverAtEveryStart) {
   for (int start = 0; start < 2; ++start) {
     SaveData restarted;
     Attach(restarted, folder);
-    GameSetupManager setup;
-    setup.prepareWordFilters = [] {};
-    engine::Sequence sequence = setup.LoadSaveData(restarted);
-    RunToEnd(sequence);
-    EXPECT_EQ(setup.LoadResult, 0);
+    EXPECT_EQ(RunStart(restarted).loadResult, 0);
     EXPECT_NE(restarted.data.guid, first_guid);
     first_guid = restarted.data.guid;
     if (start == 1) {
@@ -65,10 +75,7 @@ TEST_F(StateTest, AnUnfinishedTutorialStartsOverAtEveryStart) {
   }
   SaveData finished;
   Attach(finished, folder);
-  GameSetupManager setup;
-  setup.prepareWordFilters = [] {};
-  engine::Sequence sequence = setup.LoadSaveData(finished);
-  RunToEnd(sequence);
+  EXPECT_EQ(RunStart(finished).loadResult, 0);
   EXPECT_EQ(finished.data.guid, first_guid);
   EXPECT_EQ(finished.data.coinNum, 40);
 }
@@ -115,12 +122,11 @@ TEST_F(StateTest, ALoadThatNeverSucceedsEndsWithItsResultAfterTwelveSeconds) {
   std::ofstream(File("zmoimoir"), std::ios::binary | std::ios::trunc) << "yy";
   SaveData restarted;
   Attach(restarted, folder);
-  GameSetupManager setup;
-  setup.prepareWordFilters = [] {};
-  engine::Sequence sequence = setup.LoadSaveData(restarted);
-  EXPECT_NEAR(RunToEnd(sequence), 12.0, 0.05);
-  EXPECT_EQ(setup.LoadResult, SaveManager::FAILED_TO_READ);
-  EXPECT_EQ(RunHomeRoomStartChecks(true, restarted.Manager(), setup.LoadResult).messageKey,
+  StartResult start = RunStart(restarted);
+  EXPECT_NEAR(start.seconds, 12.0, 0.05);
+  EXPECT_TRUE(start.finished);
+  EXPECT_EQ(start.loadResult, SaveManager::FAILED_TO_READ);
+  EXPECT_EQ(RunHomeRoomStartChecks(true, restarted.Manager(), start.loadResult).messageKey,
             "error_failed_to_load_save_data");
 }
 
