@@ -33,9 +33,9 @@ inline void InstallCatalogue() {
   genre.genreName = "fixture";
   // The tall panel's balloon: 200 wide and 320 tall on screen, centred at (490, 210).
   ShotInfo tall = Shot("fixture_01", {490.0f / 720, 210.0f / 720}, {320.0f / 720, 200.0f / 720}, 30, 0);
-  tall.IsEnableSubBlock = true;  // over the chef's apron
-  tall.subBlockPositionRate = {260.0f / 720, 630.0f / 720};
-  tall.subBlockSizeRate = {180.0f / 720, 140.0f / 720};
+  tall.IsEnableSubBlock = true;  // over the chef's smile
+  tall.subBlockPositionRate = {260.0f / 720, 480.0f / 720};
+  tall.subBlockSizeRate = {120.0f / 720, 50.0f / 720};
   // The wide panel: a starting size above the player's range, bold.
   ShotInfo wide = Shot("fixture_02", {140.0f / 720, 240.0f / 720}, {200.0f / 720, 180.0f / 720}, 50, 0);
   wide.fontStyle = 1;

@@ -69,7 +69,7 @@ TEST_F(ShotControllerTest, LoadingPlacesThePictureAndTheBoxesFromTheCatalogue) {
   ExpectVec(block.anchoredPosition, 490, 210);
   ExpectVec(block.sizeDelta, 320, 200);
   EXPECT_EQ(block.rotation.z, -90);
-  ExpectVec(view->SubBlockRect()->anchoredPosition, 260, 630);
+  ExpectVec(view->SubBlockRect()->anchoredPosition, 260, 480);
   EXPECT_TRUE(view->IsEnableSubBlock());
   EXPECT_FALSE(view->IsEnableSubBlock2());
   EXPECT_EQ(view->GetFontSize(), 30);
