@@ -48,6 +48,17 @@ const Atlas* AtlasStore::Load(const std::string& name) {
     sizes.push_back({static_cast<float>(image.width), static_cast<float>(image.height)});
     pages.push_back(m_textures.Add(std::move(image)));
   }
+  if (auto white = index.find("white"); white != index.end() && white->is_array()) {
+    for (size_t p = 0; p < white->size() && p < pages.size(); ++p) {
+      const auto& patch = (*white)[p];
+      if (!patch.is_array() || patch.size() != 4 || !patch[0].is_number() || !patch[1].is_number() ||
+          !patch[2].is_number() || !patch[3].is_number()) {
+        continue;
+      }
+      Vec2 centre{patch[0].get<float>() + patch[2].get<float>() / 2, patch[1].get<float>() + patch[3].get<float>() / 2};
+      m_textures.SetWhiteTexel(pages[p], {centre.x / sizes[p].x, centre.y / sizes[p].y});
+    }
+  }
   auto atlas = std::make_unique<Atlas>();
   atlas->m_name = name;
   atlas->m_pages = pages;

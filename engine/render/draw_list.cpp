@@ -3,6 +3,15 @@
 namespace engine {
 
 void DrawList::AddQuad(TextureId texture, const ClipRect& clip, const Vec2 corners[4], const Vec2 uv[4], Color32 color) {
+  Vec2 white;
+  if (texture == 0 && !m_commands.empty() && m_commands.back().texture != 0 && m_commands.back().clip == clip && m_textures &&
+      m_textures->WhiteTexel(m_commands.back().texture, white)) {
+    const Vec2 patch[4] = {white, white, white, white};
+    texture = m_commands.back().texture;
+    uv = patch;
+    AddQuad(texture, clip, corners, uv, color);
+    return;
+  }
   if (m_commands.empty() || m_commands.back().texture != texture || !(m_commands.back().clip == clip)) {
     DrawCommand command;
     command.texture = texture;

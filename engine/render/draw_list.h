@@ -39,17 +39,21 @@ class DrawList {
     m_commands.clear();
   }
   // Corners in order top-left, top-right, bottom-right, bottom-left; uv likewise (0..1).
+  // A plain-colour quad (texture 0) joins the previous batch when that texture has a white patch.
   void AddQuad(TextureId texture, const ClipRect& clip, const Vec2 corners[4], const Vec2 uv[4], Color32 color);
 
   const std::vector<Vertex>& Vertices() const { return m_vertices; }
   const std::vector<int>& Indices() const { return m_indices; }
   const std::vector<DrawCommand>& Commands() const { return m_commands; }
   size_t QuadCount() const { return m_indices.size() / 6; }
+  // Where white patches are looked up (the shared store unless told otherwise).
+  void SetTextureStore(const TextureStore* textures) { m_textures = textures; }
 
  private:
   std::vector<Vertex> m_vertices;
   std::vector<int> m_indices;
   std::vector<DrawCommand> m_commands;
+  const TextureStore* m_textures = &TextureStore::Shared();
 };
 
 }  // namespace engine

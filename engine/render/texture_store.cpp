@@ -24,11 +24,24 @@ PixelImage* TextureStore::Edit(TextureId id) {
   return &m_textures[id - 1]->image;
 }
 
+void TextureStore::SetWhiteTexel(TextureId id, Vec2 uv) {
+  if (id == 0 || id > m_textures.size()) return;
+  m_textures[id - 1]->hasWhite = true;
+  m_textures[id - 1]->white = uv;
+}
+
+bool TextureStore::WhiteTexel(TextureId id, Vec2& uv) const {
+  if (id == 0 || id > m_textures.size() || m_textures[id - 1]->released || !m_textures[id - 1]->hasWhite) return false;
+  uv = m_textures[id - 1]->white;
+  return true;
+}
+
 void TextureStore::Release(TextureId id) {
   if (id == 0 || id > m_textures.size()) return;
   Entry& entry = *m_textures[id - 1];
   entry.image = PixelImage();
   entry.released = true;
+  entry.hasWhite = false;
   entry.version++;
 }
 

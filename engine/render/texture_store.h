@@ -1,6 +1,7 @@
 #pragma once
 // Textures as pixels in memory, by handle. Backends upload a texture when they first meet its
 // handle and again whenever its version changes (the glyph atlas grows while text appears).
+#include "engine/core/math.h"
 #include "engine/render/pixel_image.h"
 
 #include <cstdint>
@@ -23,12 +24,18 @@ class TextureStore {
   void Release(TextureId id);
   uint64_t Version(TextureId id) const;
   size_t Count() const { return m_textures.size(); }
+  // A texture that holds an opaque white patch can draw plain-colour quads too (sampling the
+  // patch), so they batch with the pictures around them instead of costing a draw call.
+  void SetWhiteTexel(TextureId id, Vec2 uv);
+  bool WhiteTexel(TextureId id, Vec2& uv) const;
 
  private:
   struct Entry {
     PixelImage image;
     uint64_t version = 1;
     bool released = false;
+    bool hasWhite = false;
+    Vec2 white;
   };
   std::vector<std::unique_ptr<Entry>> m_textures;
 };

@@ -29,8 +29,17 @@ GlyphImage GlyphAtlas::Add(const uint8_t* coverage, int width, int height, int p
     return p.shelfY + height + gap <= m_pageSize && width + 2 * gap <= m_pageSize;
   };
   if (!page || !fits(*page)) {
-    m_pages.push_back({m_textures.Add(PixelImage(m_pageSize, m_pageSize))});
+    PixelImage blank(m_pageSize, m_pageSize);
+    // A 4x4 white patch in the corner lets plain-colour quads batch with the text.
+    for (int y = 1; y < 5; ++y) {
+      for (int x = 1; x < 5; ++x) std::memset(blank.At(x, y), 255, 4);
+    }
+    TextureId texture = m_textures.Add(std::move(blank));
+    m_textures.SetWhiteTexel(texture, {3.0f / m_pageSize, 3.0f / m_pageSize});
+    m_pages.push_back({texture});
     page = &m_pages.back();
+    page->cursorX = 6;
+    page->shelfHeight = 5;
     if (!fits(*page)) return image;
   }
   PixelImage* pixels = m_textures.Edit(page->texture);

@@ -76,6 +76,27 @@ TEST_F(RenderTest, GroupsFadeMasksClipAndInactiveNodesVanish) {
   EXPECT_EQ(Pixel(520, 520)[0], 0);
 }
 
+TEST_F(RenderTest, PlainQuadsJoinTheBatchOfATextureWithAWhitePatch) {
+  PixelImage pixels(8, 8);
+  std::fill(pixels.rgba.begin(), pixels.rgba.end(), 255);
+  static Sprite sprite;
+  sprite.texture = TextureStore::Shared().Add(pixels);
+  sprite.pixels = {0, 0, 8, 8};
+  sprite.pageSize = {8, 8};
+  Node* canvas = MakeCanvas("Canvas", 0);
+  for (int i = 0; i < 4; ++i) {
+    Node* box = MakeBox(canvas, "Box", {i * 100.0f, 0, 50, 50}, {0, 1, 0, 1});
+    if (i % 2 == 0) box->GetComponent<Image>()->SetSprite(&sprite);
+  }
+  Draw();
+  EXPECT_EQ(list.Commands().size(), 4u);  // sprite, plain, sprite, plain: no patch, no batching
+  TextureStore::Shared().SetWhiteTexel(sprite.texture, {0.5f, 0.5f});
+  Draw();
+  EXPECT_EQ(list.Commands().size(), 1u);
+  EXPECT_EQ(Pixel(125, 25)[1], 255);  // the plain box still shows its colour
+  EXPECT_EQ(Pixel(125, 25)[0], 0);
+}
+
 TEST_F(RenderTest, FilledImageShowsItsShareFromTheOrigin) {
   Node* canvas = MakeCanvas("Canvas", 0);
   auto* bar = MakeBox(canvas, "Bar", {0, 0, 400, 100}, {1, 1, 1, 1})->GetComponent<Image>();

@@ -67,6 +67,14 @@ TEST_F(AtlasPackerTest, PacksPngAndSvgWithoutOverlapAndWritesTheIndex) {
     EXPECT_EQ(PixelAt(result.pages[0], s["x"], s["y"]), colour) << name;
     EXPECT_EQ(PixelAt(result.pages[0], s["x"].get<int>() + s["w"].get<int>() - 1, s["y"].get<int>() + s["h"].get<int>() - 1), colour) << name;
   }
+  // Every page carries an opaque white patch for plain-colour quads, clear of the sprites.
+  ASSERT_EQ(index["white"].size(), 1u);
+  auto& white = index["white"][0];
+  EXPECT_EQ(PixelAt(result.pages[0], white[0], white[1]), 0xffffffff);
+  for (auto& s : result.sprites) {
+    bool apart = s.x >= white[0].get<int>() + white[2].get<int>() || s.y >= white[1].get<int>() + white[3].get<int>();
+    EXPECT_TRUE(apart) << s.name;
+  }
   EXPECT_EQ(index["sprites"]["green"]["w"], 50);
   EXPECT_EQ(index["sprites"]["blue"]["h"], 60);
   for (auto& a : result.sprites) {

@@ -142,6 +142,18 @@ struct Shelf {
   int y, height, cursor;
 };
 
+// Side of the opaque white patch every page carries at (padding, padding): the engine draws
+// plain-colour rectangles with it, so they batch with the page's sprites.
+constexpr int kWhite = 4;
+
+void PaintWhite(cairo_surface_t* page, int x, int y) {
+  cairo_surface_flush(page);
+  unsigned char* data = cairo_image_surface_get_data(page);
+  const int stride = cairo_image_surface_get_stride(page);
+  for (int dy = 0; dy < kWhite; ++dy) std::memset(data + (y + dy) * stride + x * 4, 0xff, kWhite * 4);
+  cairo_surface_mark_dirty(page);
+}
+
 }  // namespace
 
 PackResult PackAtlas(const fs::path& input, const fs::path& output, const PackOptions& options) {
@@ -215,10 +227,14 @@ PackResult PackAtlas(const fs::path& input, const fs::path& output, const PackOp
         }
       }
       if (done) break;
-      int top = page.shelves.empty() ? pad : page.shelves.back().y + page.shelves.back().height + pad;
-      if (top + s.h + pad <= options.pageSize) {
-        page.shelves.push_back({top, s.h, pad + s.w + pad});
-        placed[index] = {s.name, static_cast<int>(p), pad, top, s.w, s.h, {}};
+      // The first shelf of a page starts after the white patch in its corner.
+      const bool first = page.shelves.empty();
+      const int left = first ? pad + kWhite + pad : pad;
+      int top = first ? pad : page.shelves.back().y + page.shelves.back().height + pad;
+      int height = first ? std::max(s.h, kWhite) : s.h;
+      if (top + height + pad <= options.pageSize && left + s.w + pad <= options.pageSize) {
+        page.shelves.push_back({top, height, left + s.w + pad});
+        placed[index] = {s.name, static_cast<int>(p), left, top, s.w, s.h, {}};
         done = true;
       }
     }
@@ -229,16 +245,23 @@ PackResult PackAtlas(const fs::path& input, const fs::path& output, const PackOp
     page.usedH = std::max(page.usedH, sprite.y + sprite.h + pad);
   }
   if (pages.empty()) pages.emplace_back();
+  for (auto& page : pages) {
+    page.usedW = std::max(page.usedW, pad + kWhite + pad);
+    page.usedH = std::max(page.usedH, pad + kWhite + pad);
+  }
 
   fs::create_directories(output.parent_path(), ec);
   nlohmann::ordered_json index;
   index["name"] = output.filename().string();
   index["pages"] = nlohmann::ordered_json::array();
+  index["white"] = nlohmann::ordered_json::array();
   for (size_t p = 0; p < pages.size(); ++p) {
     Surface surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, std::max(1, pages[p].usedW), std::max(1, pages[p].usedH)));
     for (size_t i = 0; i < sources.size(); ++i) {
       if (placed[i].page == static_cast<int>(p)) Blit(surface.get(), sources[i], placed[i].x, placed[i].y, std::min(1, pad));
     }
+    PaintWhite(surface.get(), pad, pad);
+    index["white"].push_back({pad, pad, kWhite, kWhite});
     std::string fileName = output.filename().string() + (p == 0 ? "" : "." + std::to_string(p)) + ".png";
     fs::path pagePath = output.parent_path() / fileName;
     if (cairo_surface_write_to_png(surface.get(), pagePath.c_str()) != CAIRO_STATUS_SUCCESS) {

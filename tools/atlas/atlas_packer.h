@@ -27,6 +27,8 @@ struct PackResult {
   std::vector<PackedSprite> sprites;
 };
 
+// Every page also carries a small opaque white patch, listed under "white" in the index, with
+// which plain-colour rectangles are drawn in the same batch as the page's sprites.
 // Packs every .png/.svg directly inside `input` and writes "<output>.json" plus pages
 // "<output>.png", "<output>.1.png", ... The index is written last, so its presence means success.
 PackResult PackAtlas(const std::filesystem::path& input, const std::filesystem::path& output,
