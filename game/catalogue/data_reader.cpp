@@ -134,6 +134,16 @@ class JsonLineScanner {
 
 std::string JsonTypeName(const nlohmann::json& value) { return value.type_name(); }
 
+// 1-based line of the byte at 1-based position `byte` (0: line 1).
+int LineAtByte(const std::string& text, size_t byte) {
+  byte = std::min(byte, text.size());
+  int line = 1;
+  for (size_t i = 0; i + 1 < byte; ++i) {
+    if (text[i] == '\n') ++line;
+  }
+  return line;
+}
+
 size_t EditDistance(const std::string& a, const std::string& b) {
   if (a.size() > 64 || b.size() > 64) return a == b ? 0 : 99;
   std::vector<size_t> row(b.size() + 1);
@@ -181,12 +191,20 @@ void JsonDataReader::Parse() {
   try {
     m_root = nlohmann::json::parse(m_text);
   } catch (const nlohmann::json::parse_error& e) {
-    size_t byte = std::min(e.byte, m_text.size());
-    int line = 1;
-    for (size_t i = 0; i + 1 < byte; ++i) {
-      if (m_text[i] == '\n') ++line;
+    m_error = {m_fileName, LineAtByte(m_text, e.byte), "", std::string("not valid JSON: ") + e.what()};
+    m_root = nlohmann::json::object();
+    return;
+  } catch (const nlohmann::json::exception& e) {
+    // A number too large for any type: the message quotes the number, which locates the line.
+    std::string what = e.what();
+    size_t open = what.find("parsing '");
+    size_t at = std::string::npos;
+    if (open != std::string::npos) {
+      size_t close = what.find('\'', open + 9);
+      at = m_text.find(what.substr(open + 9, close == std::string::npos ? 0 : close - open - 9));
     }
-    m_error = {m_fileName, line, "", std::string("not valid JSON: ") + e.what()};
+    m_error = {m_fileName, LineAtByte(m_text, at == std::string::npos ? 0 : at + 1), "",
+               std::string("not valid JSON: ") + what};
     m_root = nlohmann::json::object();
     return;
   }

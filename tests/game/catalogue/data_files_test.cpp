@@ -101,6 +101,9 @@ TEST(Parameters, MalformedFilesNameLineAndField) {
   // Broken syntax names the line of the fault.
   EXPECT_FALSE(Parameters::Parse("p.json", Replace(good, "\"priceTmpSlot\": 10,", "\"priceTmpSlot\": 10,,"), p, error));
   EXPECT_EQ(error.line, LineOf(good, "\"priceTmpSlot\"")) << error.Text();
+  // So does a number too large for any type.
+  EXPECT_FALSE(Parameters::Parse("p.json", Replace(good, "\"baseScore\": 100", "\"baseScore\": 1e99999"), p, error));
+  EXPECT_EQ(error.line, LineOf(good, "\"baseScore\"")) << error.Text();
 }
 
 TEST(ShotDatabase, LoadsGenresWithDefaultsAndRefusesRepeatedShotNames) {
