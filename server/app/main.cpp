@@ -36,6 +36,7 @@ std::string DefaultStore() {
 int main(int argc, char** argv) {
   CLI::App app{"sushi-server: the contest backend (Parse-style REST under /1/)"};
   app.set_config("--config", "", "settings file (INI/TOML: one `name = value` line per option below)");
+  app.option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);  // a later value wins
 
   std::string listen = "127.0.0.1:1337";
   std::string storeLink = DefaultStore();
@@ -59,7 +60,8 @@ int main(int argc, char** argv) {
   app.add_option("--shop", shopPath, "shop catalogue: caps a TitleDiamond increment at its dearest diamond price");
   app.add_option("--bootstrap", bootstrap,
                  "create the missing shared objects named by this file at start-up (shot catalogue, build settings, "
-                 "or a JSON list of {class, objectId}); may repeat");
+                 "or a JSON list of {class, objectId}); may repeat")
+      ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
   app.add_option("--threads", http.threads, "HTTP threads")->capture_default_str();
   app.add_option("--readers", storeOptions.readers, "reading connections")->capture_default_str();
   app.add_option("--writers", storeOptions.writers, "writing connections (PostgreSQL)")->capture_default_str();

@@ -65,6 +65,7 @@ bool GroupCommitter::Start(std::string* error) {
     connections_.push_back(std::move(connection));
   }
   for (auto& connection : connections_) threads_.emplace_back([this, c = connection.get()] { Run(c); });
+  completer_ = std::thread([this] { Complete(); });
   return true;
 }
 
@@ -93,6 +94,26 @@ void GroupCommitter::Stop() {
   for (auto& thread : threads_) thread.join();
   threads_.clear();
   connections_.clear();
+  {
+    std::lock_guard lock(doneMutex_);
+    writersDone_ = true;
+  }
+  doneReady_.notify_all();
+  if (completer_.joinable()) completer_.join();
+}
+
+void GroupCommitter::Complete() {
+  for (;;) {
+    std::vector<std::unique_ptr<WriteOp>> batch;
+    {
+      std::unique_lock lock(doneMutex_);
+      doneReady_.wait(lock, [&] { return writersDone_ || !finished_.empty(); });
+      if (finished_.empty()) return;
+      batch = std::move(finished_.front());
+      finished_.pop_front();
+    }
+    for (auto& op : batch) op->done(*op);
+  }
 }
 
 void GroupCommitter::Run(WriteConnection* connection) {
@@ -113,8 +134,12 @@ void GroupCommitter::Run(WriteConnection* connection) {
       if (!queue_.empty()) ready_.notify_one();
     }
     RunBatch(connection, batch);
-    for (auto& op : batch) op->done(*op);
-    batch.clear();
+    {
+      std::lock_guard lock(doneMutex_);
+      finished_.push_back(std::move(batch));
+    }
+    doneReady_.notify_one();
+    batch.clear();  // moved from: empty again
   }
 }
 

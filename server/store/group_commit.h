@@ -74,6 +74,7 @@ class GroupCommitter {
 
  private:
   void Run(WriteConnection* connection);
+  void Complete();
   void RunBatch(WriteConnection* connection, std::vector<std::unique_ptr<WriteOp>>& batch);
   SqlOutcome Apply(WriteConnection* connection, std::vector<std::unique_ptr<WriteOp>>& batch, std::size_t* failedAt);
 
@@ -87,6 +88,12 @@ class GroupCommitter {
   std::condition_variable ready_;
   std::deque<std::unique_ptr<WriteOp>> queue_;
   bool stopping_ = false;
+  // Finished batches are answered on their own thread, so a writer starts its next batch at once.
+  std::thread completer_;
+  std::mutex doneMutex_;
+  std::condition_variable doneReady_;
+  std::deque<std::vector<std::unique_ptr<WriteOp>>> finished_;
+  bool writersDone_ = false;
 };
 
 }  // namespace server

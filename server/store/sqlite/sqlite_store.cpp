@@ -3,7 +3,9 @@
 #include <sqlite3.h>
 
 #include <condition_variable>
+#include <chrono>
 #include <mutex>
+#include <thread>
 #include <unordered_map>
 #include <variant>
 #include <vector>
@@ -54,8 +56,10 @@ class Connection {
       return false;
     }
     sqlite3_busy_timeout(db_, 5000);
+    // FULL: every commit reaches the disk before it is acknowledged. The writer never checkpoints
+    // itself; a background connection does, so that no commit waits for one.
     std::string pragmas = "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL; PRAGMA cache_size=-8000;";
-    if (writer) pragmas += kSchema;
+    if (writer) pragmas += "PRAGMA wal_autocheckpoint=0;" + std::string(kSchema);
     if (!Exec(pragmas)) {
       *error = "cannot prepare " + path + ": " + sqlite3_errmsg(db_);
       return false;
@@ -155,7 +159,7 @@ class SqliteWriter : public WriteConnection {
 
   SqlOutcome Insert(const ObjectRecord& r, bool* inserted) override {
     int rows = c_->Run(
-        "INSERT INTO objects(class, id, created_at, updated_at, owner, data) VALUES(?, ?, ?, ?, ?, json(?)) "
+        "INSERT INTO objects(class, id, created_at, updated_at, owner, data) VALUES(?, ?, ?, ?, ?, ?) "
         "ON CONFLICT DO NOTHING",
         {r.className, r.id, r.createdAt, r.updatedAt, r.owner, r.data});
     *inserted = rows > 0;
@@ -279,6 +283,19 @@ class SqliteStore : public Store {
 
   bool Start(std::string* error) {
     if (!writer_.Start(error)) return false;
+    auto checkpointer = std::make_shared<Connection>();
+    if (!checkpointer->Open(path_, false, error)) return false;
+    checkpointer_ = std::thread([this, checkpointer] {
+      std::unique_lock lock(checkpointMutex_);
+      while (!closing_) {
+        checkpointWake_.wait_for(lock, std::chrono::milliseconds(200));
+        lock.unlock();
+        checkpointer->Exec("PRAGMA wal_checkpoint(PASSIVE)");
+        lock.lock();
+      }
+      lock.unlock();
+      checkpointer->Exec("PRAGMA wal_checkpoint(TRUNCATE)");
+    });
     for (int i = 0; i < std::max(1, options_.readers); ++i) {
       auto connection = std::make_unique<Connection>();
       if (!connection->Open(path_, false, error)) return false;
@@ -390,7 +407,15 @@ class SqliteStore : public Store {
     return ok;
   }
 
-  void Close() override { writer_.Stop(); }
+  void Close() override {
+    writer_.Stop();
+    {
+      std::lock_guard lock(checkpointMutex_);
+      closing_ = true;
+    }
+    checkpointWake_.notify_all();
+    if (checkpointer_.joinable()) checkpointer_.join();
+  }
 
  private:
   template <typename F>
@@ -416,6 +441,10 @@ class SqliteStore : public Store {
   std::mutex mutex_;
   std::condition_variable available_;
   std::vector<std::unique_ptr<Connection>> idle_;
+  std::thread checkpointer_;
+  std::mutex checkpointMutex_;
+  std::condition_variable checkpointWake_;
+  bool closing_ = false;
 };
 
 }  // namespace
