@@ -77,13 +77,10 @@ class SdlWindowBackend : public Backend {
         case SDL_FINGERDOWN:
         case SDL_FINGERMOTION:
         case SDL_FINGERUP: {
-          Rect screen = RectTransform::ScreenRect();
-          // Touch positions are fractions of the window; the logical size handles letterboxing
-          // for mouse positions only, so map through window pixels.
+          // Touch positions are fractions of the window: map them through window pixels.
           int w = 0, h = 0;
           SDL_GetWindowSize(m_window, &w, &h);
           Vec2 p = ToLogical(static_cast<int>(event.tfinger.x * w), static_cast<int>(event.tfinger.y * h));
-          (void)screen;
           auto type = event.type == SDL_FINGERDOWN   ? InputEvent::Type::PointerDown
                       : event.type == SDL_FINGERUP   ? InputEvent::Type::PointerUp
                                                      : InputEvent::Type::PointerMove;
@@ -107,13 +104,16 @@ class SdlWindowBackend : public Backend {
   void Present(const DrawList& list, TextureStore& textures) override {
     m_drawer->Draw(list, textures, SDL_Color{0, 0, 0, 255});
     SDL_RenderPresent(m_renderer);
+    m_last = list;
+    m_textures = &textures;
   }
 
   bool CaptureFrame(const std::filesystem::path& path, std::string* error) override {
     int w = 0, h = 0;
     SDL_GetRendererOutputSize(m_renderer, &w, &h);
     PixelImage image(w, h);
-    // Reads back the frame as presented (the back buffer still holds it).
+    // The back buffer's content is undefined after presenting: draw the last frame again first.
+    m_drawer->Draw(m_last, *m_textures, SDL_Color{0, 0, 0, 255});
     SDL_RenderSetLogicalSize(m_renderer, 0, 0);
     int rc = SDL_RenderReadPixels(m_renderer, nullptr, SDL_PIXELFORMAT_RGBA32, image.rgba.data(), w * 4);
     SDL_RenderSetLogicalSize(m_renderer, m_logicalW, m_logicalH);
@@ -140,6 +140,8 @@ class SdlWindowBackend : public Backend {
   SDL_Window* m_window = nullptr;
   SDL_Renderer* m_renderer = nullptr;
   std::unique_ptr<SdlDrawer> m_drawer;
+  DrawList m_last;
+  TextureStore* m_textures = &TextureStore::Shared();
   int m_logicalW = 1080, m_logicalH = 1920;
 };
 

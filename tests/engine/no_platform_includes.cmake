@@ -1,0 +1,16 @@
+# Fails when a platform-free engine folder includes an SDL header. Run as a ctest test:
+#   cmake -DROOT=<source dir> -P no_platform_includes.cmake
+set(found "")
+foreach(dir core render text input)
+  file(GLOB_RECURSE sources ${ROOT}/engine/${dir}/*.h ${ROOT}/engine/${dir}/*.cpp)
+  foreach(source IN LISTS sources)
+    file(STRINGS ${source} lines REGEX "^[ \t]*#[ \t]*include[ \t]*[<\"]SDL")
+    if(lines)
+      list(APPEND found "${source}: ${lines}")
+    endif()
+  endforeach()
+endforeach()
+if(found)
+  string(REPLACE ";" "\n" found "${found}")
+  message(FATAL_ERROR "SDL included outside the backends:\n${found}")
+endif()
