@@ -44,6 +44,7 @@ SaveData::SaveData() {
 void SaveData::Setup(const std::string& data_folder, engine::KeyValueStore& store, const std::string& encrypt_key,
                      const std::string& password_chars) {
   m_manager = std::make_unique<SaveManager>(data_folder, store, encrypt_key, password_chars);
+  m_isSetup = true;
 }
 
 std::mt19937& SaveData::Rng() const { return random ? *random : GameRandom(); }
@@ -292,6 +293,11 @@ void SaveData::LoadTimeRepairs(bool main_file_read) {
 // ----- saving and loading ------------------------------------------------------------------------
 
 void SaveData::SaveWithRetry(const std::string& file_name, const std::function<std::string()>& json) {
+  if (!m_isSetup) {
+    engine::log::Error("SaveData: save before Setup; nothing written");
+    if (showError) showError(kFailedToSave);
+    return;
+  }
   m_manager->SaveJson(file_name, json());
   if (!m_manager->IsSafeWritten()) m_manager->SaveJson(file_name, json());
   if (!m_manager->IsSafeWritten() && showError) showError(kFailedToSave);
@@ -366,6 +372,10 @@ RandomBokenetaData SaveData::LoadRandomBokenetaData() {
 }
 
 int SaveData::Load(bool is_read_old) {
+  if (!m_isSetup) {
+    engine::log::Error("SaveData: load before Setup");
+    return SaveManager::UNDEFINED;
+  }
   std::string json;
   bool has_json = false;
   int result = m_manager->LoadJson(MainDataFileName, is_read_old, json, has_json);

@@ -133,4 +133,5 @@ class SaveData {
 
   std::unique_ptr<engine::MemoryKeyValueStore> m_fallbackStore;
   std::unique_ptr<SaveManager> m_manager;
+  bool m_isSetup = false;
 };
