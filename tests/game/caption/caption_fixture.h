@@ -71,4 +71,11 @@ inline tools::ShotStage& Stage() {
 // A fresh picture manager on the engine's shared atlases.
 inline void ResetSpriteManager() { ShotSpriteManager::ResetInstance(std::make_shared<EngineShotAtlasLoader>()); }
 
+// Everything a drawing test starts from.
+inline void Prepare() {
+  UseFixtureResources();
+  InstallCatalogue();
+  ResetSpriteManager();
+}
+
 }  // namespace caption_test

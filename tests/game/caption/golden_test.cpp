@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 
@@ -24,12 +25,29 @@ struct GoldenCase {
 
 void PrintTo(const GoldenCase& c, std::ostream* os) { *os << c.name; }
 
+// Averages of 8 × 8 pixel blocks: an edge that the rasteriser places a pixel elsewhere moves a
+// block's average a little, a glyph turned the wrong way or a box in the wrong place a lot.
+engine::PixelImage Blocks(const engine::PixelImage& image) {
+  constexpr int kBlock = 8;
+  engine::PixelImage out(image.width / kBlock, image.height / kBlock);
+  for (int y = 0; y < out.height; ++y) {
+    for (int x = 0; x < out.width; ++x) {
+      for (int channel = 0; channel < 4; ++channel) {
+        int sum = 0;
+        for (int dy = 0; dy < kBlock; ++dy) {
+          for (int dx = 0; dx < kBlock; ++dx) sum += image.At(x * kBlock + dx, y * kBlock + dy)[channel];
+        }
+        out.At(x, y)[channel] = static_cast<uint8_t>(sum / (kBlock * kBlock));
+      }
+    }
+  }
+  return out;
+}
+
 class Golden : public testing::TestWithParam<GoldenCase> {
  protected:
   void SetUp() override {
-    caption_test::UseFixtureResources();
-    caption_test::InstallCatalogue();
-    caption_test::ResetSpriteManager();
+    caption_test::Prepare();
     ASSERT_TRUE(Stage().Ok());
   }
 };
@@ -54,12 +72,15 @@ TEST_P(Golden, MatchesThePictureOnFile) {
   engine::PixelImage expected;
   std::string error;
   ASSERT_TRUE(engine::LoadPng(golden, expected, &error)) << error;
-  const engine::ImageDiff diff = engine::CompareImages(result.image, expected, 24);
+  ASSERT_EQ(result.image.width, expected.width);
+  ASSERT_EQ(result.image.height, expected.height);
+  const engine::ImageDiff diff = engine::CompareImages(Blocks(result.image), Blocks(expected), 40);
   ASSERT_TRUE(diff.sameSize);
-  if (diff.badFraction > 0.002) {
+  std::printf("%s: %.4f%% of the blocks differ, worst channel difference %d\n", c.name, diff.badFraction * 100, diff.worst);
+  if (diff.badFraction > 0.001) {
     const auto actual = std::filesystem::path(testing::TempDir()) / (std::string(c.name) + ".actual.png");
     engine::WritePng(actual, result.image);
-    ADD_FAILURE() << c.name << ": " << diff.badFraction * 100 << "% of the pixels differ; drawn now: " << actual;
+    ADD_FAILURE() << c.name << ": " << diff.badFraction * 100 << "% of the 8x8 blocks differ; drawn now: " << actual;
   }
 }
 

@@ -22,9 +22,7 @@ using caption_test::Stage;
 class ShotControllerTest : public testing::Test {
  protected:
   void SetUp() override {
-    caption_test::UseFixtureResources();
-    caption_test::InstallCatalogue();
-    caption_test::ResetSpriteManager();
+    caption_test::Prepare();
     ASSERT_TRUE(Stage().Ok());
   }
   void TearDown() override {

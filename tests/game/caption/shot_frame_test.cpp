@@ -19,9 +19,7 @@ using caption_test::Stage;
 class ShotFrameTest : public testing::Test {
  protected:
   void SetUp() override {
-    caption_test::UseFixtureResources();
-    caption_test::InstallCatalogue();
-    caption_test::ResetSpriteManager();
+    caption_test::Prepare();
     ASSERT_TRUE(Stage().Ok());
     frame = ShotFrame::CreateFrame(Stage().Canvas());
     ASSERT_NE(frame, nullptr);
