@@ -364,6 +364,8 @@ struct Api::Impl {
   void Route(const CallPtr& call) {
     const auto& p = call->path;
     const std::string& m = call->method;
+    // An install keeps its one anonymous session for good; logging out only ends the SDK's own state.
+    if (p.size() == 1 && p[0] == "logout" && m == "POST") return Reply(call, Ok(200, "{}"));
     if (p.size() >= 1 && p[0] == "users") {
       if (p.size() == 1 && m == "POST") return SignUp(call);
       if (p.size() == 2 && p[1] == "me" && m == "GET") return Me(call);
@@ -783,7 +785,9 @@ struct Api::Impl {
           comparisons.emplace_back(CompareOp::kEq, condition);
         }
         for (auto& [op, operand] : comparisons) {
-          if (client) {
+          // Equality on objectId is a fetch by id (the SDK's Query.get), open where fetches are.
+          bool fetchById = kind == FieldKind::kObjectId && op == CompareOp::kEq && rule.read == Access::kClient;
+          if (client && !fetchById) {
             auto allowed = rule.query.where.find(name);
             if (allowed == rule.query.where.end() || !allowed->second.count(op)) {
               return Fail(call, 403, kOperationForbidden, "this condition on " + name + " is not allowed");
