@@ -477,6 +477,40 @@ TEST_F(ContestServiceTest, GiftCodePaysOnceAndOnlyAfterTheDelete) {
   EXPECT_EQ(diamond.freeDiamondNum, 102);
 }
 
+TEST_F(ContestServiceTest, ForceSwitchFetchesTheReleaseContestInADebugBuild) {
+  std::string body;
+  json release = {{"Guid", "someone"}, {"ThemeWord", "t"}, {"Speech", "released"}, {"ShotGenre", kGenre},
+                  {"ShotName", "samurai_01"}, {"FontSize", 20}, {"IsBold", false}, {"Grade", 1}, {"NumAnswer", 0}};
+  ASSERT_EQ(m_server->Operator("POST", "/classes/ContestData", release.dump(), &body), 201) << body;
+  OtherEntry("development", 0);
+  QuizDataManager::isForceReceiveProductContestData = true;
+  QuizDataManager::ReceiveJudgeQuizData([](bool success, QuizDataManager::ErrorRef) { EXPECT_TRUE(success); }, false);
+  Deliver();
+  QuizDataManager::isForceReceiveProductContestData = false;
+  ASSERT_EQ(SaveData::Data().cachedQuizData.size(), 1u);
+  EXPECT_EQ(SaveData::Data().cachedQuizData[0].Speech, "released");
+  EXPECT_EQ(QuizDataManager::UsingContestData(), "ContestData_Dev") << "uploads stay in the development class";
+}
+
+TEST_F(ContestServiceTest, DayNumberTurnsAtFourInTheMorningAndCountersAreMonthly) {
+  SaveData& save = SaveData::Instance();
+  struct Case {
+    CivilDateTime local;
+    int day;
+    const char* month;
+  };
+  const Case cases[] = {{{2019, 2, 1, 3, 59, 0, 0}, 0, "201902"},
+                        {{2019, 2, 1, 4, 0, 0, 0}, 1, "201902"},
+                        {{2019, 12, 31, 23, 0, 0, 0}, 334, "201912"}};
+  for (const auto& c : cases) {
+    DateTime moment = FromLocalCivil(c.local);
+    save.clock = [moment] { return moment; };
+    EXPECT_EQ(QuizDataManager::GetTodayDateInt(), c.day);
+    EXPECT_EQ(QuizDataManager::UsingCounterFieldName(), c.month);
+  }
+  save.clock = SystemNow;
+}
+
 TEST_F(ContestServiceTest, ClassNamesFollowTheDebugSwitch) {
   EXPECT_EQ(QuizDataManager::UsingContestData(), "ContestData_Dev");
   EXPECT_EQ(QuizDataManager::UsingTodaysFineData(), "VeryFineData_Dev");
