@@ -8,12 +8,11 @@
 #include <utility>
 
 #include "engine/core/log.h"
+#include "game/catalogue/convert_utils.h"
 #include "game/contest/ncmb_keys.h"
 
 namespace ContestObjects {
 namespace {
-
-void LogIllegal() { engine::log::Warning("Illegal Data !!!!"); }
 
 std::string Trim(const std::string& text) {
   size_t begin = 0, end = text.size();
@@ -90,39 +89,13 @@ const Object* Find(const Object& object, const std::string& key) {
 
 }  // namespace
 
-int ToInt32(const Object& value, int default_value) {
-  if (value.is_null()) return 0;
-  if (value.is_boolean()) return value.get<bool>() ? 1 : 0;
-  if (value.is_number_float()) {
-    double number = value.get<double>();
-    // Halves go to the even neighbour, as the platform's number conversion does.
-    double rounded = std::nearbyint(number);
-    if (std::isfinite(rounded) && rounded >= std::numeric_limits<int>::min() &&
-        rounded <= std::numeric_limits<int>::max()) {
-      return static_cast<int>(rounded);
-    }
-    LogIllegal();
-    return default_value;
-  }
-  int out = 0;
-  if ((value.is_number_integer() || value.is_number_unsigned() || value.is_string()) && IntFromValue(value, out)) {
-    return out;
-  }
-  LogIllegal();
-  return default_value;
-}
+int ToInt32(const Object& value, int default_value) { return ConvertUtils::ToInt32(value, default_value); }
 
 int ToInt32(const Object& object, const std::string& key, int default_value) {
-  const Object* value = Find(object, key);
-  return value ? ToInt32(*value, default_value) : 0;
+  return ConvertUtils::ToInt32(object, key, default_value);
 }
 
-bool ToBool(const Object& value, bool default_value) {
-  bool out = false;
-  if (BoolFromValue(value, out)) return out;
-  LogIllegal();
-  return default_value;
-}
+bool ToBool(const Object& value, bool default_value) { return ConvertUtils::ToBool(value, default_value); }
 
 bool ParseInt(const Object& object, const std::string& key, int& out) {
   const Object* value = Find(object, key);

@@ -16,8 +16,9 @@ namespace ContestObjects {
 
 using Object = nlohmann::json;
 
-// Field conversions with the game's rules. Numbers and numeric text convert; a missing field (or
-// null) gives 0; anything else logs "Illegal Data !!!!" and gives default_value.
+// Field conversions with the game's rules (the catalogue's ConvertUtils): numbers and numeric text
+// convert; a missing field (or null) gives 0; anything else logs "Illegal Data !!!!" and gives
+// default_value.
 int ToInt32(const Object& object, const std::string& key, int default_value);
 int ToInt32(const Object& value, int default_value);
 // The value's text parsed as a boolean ("True"/"False", any letter case); else default_value, logged.

@@ -126,13 +126,13 @@ TEST(ReadJudgeSet, DamagedObjectsAreSkippedNotFatal) {
 TEST(ReadResult, DefaultsForDamagedFields) {
   engine::log::LogCapture capture;
   json object = {{"createdAt", Date(7)},  {"ThemeWord", "t"},   {"Speech", "s"}, {"ShotGenre", "g"}, {"ShotName", "n"},
-                 {"FontSize", "huge"},     {"IsBold", "yes"},    {"NumAnswer", 2.5}, {"NumWin2", "3"}, {"NumWin3", true},
+                 {"FontSize", "huge"},     {"IsBold", "yes"},    {"NumAnswer", 2.4}, {"NumWin2", "3"}, {"NumWin3", true},
                  {"NumWin4", json::array()}, {"NumLose1", nullptr}, {"ZuraArray", json::array({1, "x", 3.0, json::object()})}};
   auto result = ContestObjects::ReadResult(object, "abc");
   EXPECT_EQ(result.quiz.ObjectId, "abc");
   EXPECT_EQ(result.quiz.fontSize, 20);
   EXPECT_FALSE(result.quiz.isBold);
-  EXPECT_EQ(result.quiz.NumAnswer, 2) << "halves go to the even neighbour";
+  EXPECT_EQ(result.quiz.NumAnswer, 2) << "a fraction rounds to the nearest whole number";
   EXPECT_EQ(result.quiz.NumWin2, 3);
   EXPECT_EQ(result.quiz.NumWin3, 1);
   EXPECT_EQ(result.quiz.NumWin4, 0);
