@@ -47,6 +47,11 @@ HouseAdScreen* HouseAdScreen::Install(SceneManager& scenes, HouseAdService& serv
 }
 
 void HouseAdScreen::Build() {
+  // A banner strip along the bottom edge, as a banner service places one.
+  m_banner = Panel(&GetNode(), "Banner", {0.5f, 1}, {0, -80}, {1080, 160}, {0.16f, 0.2f, 0.3f, 1});
+  m_bannerText = Label(m_banner, "Text", 56, Color::White());
+  m_banner->SetActive(false);
+
   m_overlay = GetNode().CreateChild("Overlay");
   m_overlay->Rect().Stretch();
   // The dimmed backdrop takes every tap, so nothing under the advert reacts.
@@ -72,6 +77,9 @@ void HouseAdScreen::Build() {
 void HouseAdScreen::Update(float deltaTime) {
   if (!m_service) return;
   m_service->Update(deltaTime);
+  bool banner = m_service->IsBannerShown();
+  if (m_banner->ActiveSelf() != banner) m_banner->SetActive(banner);
+  if (banner) m_bannerText->SetText(bannerText);
   bool showing = m_service->IsShowing();
   if (m_overlay->ActiveSelf() != showing) m_overlay->SetActive(showing);
   if (!showing) return;

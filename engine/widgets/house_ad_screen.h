@@ -22,9 +22,11 @@ class HouseAdScreen : public Component {
   std::string title = "PR";
   std::string message = "ご覧いただきありがとうございます";
   std::string closeLabel = "×";
+  std::string bannerText = "PR  おすしのお店";
 
   void Update(float deltaTime) override;
   Node* Overlay() const { return m_overlay; }
+  Node* Banner() const { return m_banner; }
   Button* CloseButton() const { return m_close; }
   Text* CountdownText() const { return m_countdown; }
 
@@ -32,6 +34,8 @@ class HouseAdScreen : public Component {
   void Build();
   HouseAdService* m_service = nullptr;
   Node* m_overlay = nullptr;
+  Node* m_banner = nullptr;
+  Text* m_bannerText = nullptr;
   Text* m_countdown = nullptr;
   Button* m_close = nullptr;
   Text* m_title = nullptr;

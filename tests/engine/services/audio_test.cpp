@@ -175,3 +175,25 @@ TEST(SdlAudio, AnIntroLoopTrackPlaysItsIntroOnceThenLoopsOnTheMixer) {
   audio.StopMusic();
   EXPECT_FALSE(audio.IsMusicPlaying());
 }
+
+// No device at all: the game gets a silent audio that still keeps channels and music going.
+TEST(Audio, WithoutADeviceTheAudioIsSilentAndStillWorks) {
+  fs::path root = FreshAssets("nodevice");
+  WriteWav(root / "Audio/SE/pop.wav", 0.2);
+  WriteWav(root / "Audio/BGM/tune.wav", 1.0);
+  ::setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+  engine::log::LogCapture capture;
+  std::unique_ptr<engine::Audio> audio = engine::CreateAudio(engine::ResourceFiles({root}));
+  ::setenv("SDL_AUDIODRIVER", "dummy", 1);
+  EXPECT_FALSE(audio->HasDevice());
+  EXPECT_EQ(capture.Count("Audio is silent"), 1u);
+  EXPECT_EQ(audio->ListClips("Audio/SE"), std::vector<std::string>{"Audio/SE/pop"});
+  engine::ClipId pop = audio->LoadClip("Audio/SE/pop");
+  ASSERT_NE(pop, engine::kNoClip);
+  EXPECT_NEAR(audio->ClipSeconds(pop), 0.2, 1e-3);  // read from the file's header
+  audio->Play(0, pop, false);
+  EXPECT_TRUE(audio->IsPlaying(0));
+  engine::ClipId tune = audio->LoadMusic("Audio/BGM/tune");
+  EXPECT_TRUE(audio->PlayMusic(tune, 0.5f));
+  EXPECT_TRUE(audio->IsMusicPlaying());
+}

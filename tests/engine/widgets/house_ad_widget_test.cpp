@@ -98,4 +98,18 @@ TEST(HouseAdScreen, ARewardedAdvertCountsDownThenClosesWithItsReward) {
   EXPECT_FALSE(screen->Overlay()->ActiveSelf());
   driver.Tap("Game/Under");
   EXPECT_EQ(underButton->ClickCount(), 1);
+
+  ads.Load(AdKind::Banner, "banner");
+  app.RunFrames(16);
+  ASSERT_TRUE(ads.Show(AdKind::Banner));
+  app.RunFrames(1);
+  EXPECT_TRUE(screen->Banner()->ActiveSelf());
+  EXPECT_FALSE(screen->Overlay()->ActiveSelf());
+  driver.TapAt({540, 1900});  // on the banner, not on the game
+  EXPECT_EQ(underButton->ClickCount(), 1);
+  driver.TapAt({540, 900});  // the rest of the screen still plays
+  EXPECT_EQ(underButton->ClickCount(), 2);
+  ads.HideBanner();
+  app.RunFrames(1);
+  EXPECT_FALSE(screen->Banner()->ActiveSelf());
 }
