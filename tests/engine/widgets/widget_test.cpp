@@ -5,6 +5,7 @@
 #include "engine/headless/headless_backend.h"
 #include "engine/render/canvas.h"
 #include "engine/render/image.h"
+#include "engine/render/pixel_image.h"
 #include "engine/testing/test_driver.h"
 #include "engine/text/text.h"
 #include "engine/widgets/input_field.h"
@@ -100,11 +101,20 @@ TEST_F(WidgetTest, LineTypesTreatLineBreaksAsInputOrAsTheEnd) {
 
 TEST_F(WidgetTest, AScrollViewFollowsTheDragGlidesOnAndStopsAtTheEdge) {
   Node* view = Box("View", {100, 200}, {400, 400});
+  view->GetComponent<Image>()->color = {0, 0, 1, 1};
   Node* content = view->CreateChild("Content");
   content->Rect().Anchor({0, 0}).Pivot({0, 0}).SizeDelta({400, 1200});
+  content->AddComponent<Image>()->color = {1, 0, 0, 1};
   auto* scroll = view->AddComponent<ScrollView>();
   scroll->content = content;
-  EXPECT_NE(view->GetComponent<RectMask>(), nullptr);  // the content is clipped to the view
+  // The content is clipped to the view: red inside it, nothing of it below.
+  app.RunFrames(1);
+  PixelImage frame;
+  ASSERT_TRUE(driver.Capture(testing::TempDir() + "scroll_view.png"));
+  ASSERT_TRUE(LoadPng(testing::TempDir() + "scroll_view.png", frame));
+  EXPECT_EQ(frame.At(300, 400)[0], 255);
+  EXPECT_EQ(frame.At(300, 400)[2], 0);
+  EXPECT_LT(frame.At(300, 900)[0], 20) << "content drawn outside the view";
   EXPECT_FLOAT_EQ(scroll->VerticalNormalizedPosition(), 1.0f);
 
   scroll->inertia = false;
