@@ -155,11 +155,11 @@ void Node::UpdateActiveInHierarchy() {
   bool now = parentActive && m_activeSelf;
   bool changed = now != m_activeInHierarchy;
   m_activeInHierarchy = now;
-  if (changed && !now) NotifyEnabled(false);
+  // Enabling runs parents first; disabling runs children first. A fresh node attached under an
+  // active parent gets its first OnEnable here too (NotifyEnabled skips what is already enabled).
+  if (now) NotifyEnabled(true);
   for (size_t i = 0; i < m_children.size(); ++i) m_children[i]->UpdateActiveInHierarchy();
-  if (changed && now) NotifyEnabled(true);
-  // A fresh node attached under an active parent still needs its first OnEnable.
-  if (!changed && now) NotifyEnabled(true);
+  if (changed && !now) NotifyEnabled(false);
 }
 
 void Node::NotifyEnabled(bool enabled) {

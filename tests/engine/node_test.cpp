@@ -56,6 +56,17 @@ TEST(NodeTree, ActiveInHierarchyFollowsAncestorsAndDrivesEnableDisable) {
   EXPECT_EQ(journal, (std::vector<std::string>{"awake", "enable", "disable", "enable"}));
 }
 
+TEST(NodeTree, EnableRunsParentsFirstAndDisableChildrenFirst) {
+  std::vector<std::string> journal;
+  Node root("Root");
+  root.AddComponent<Recorder>(&journal, "root:");
+  root.CreateChild("Child")->AddComponent<Recorder>(&journal, "child:");
+  journal.clear();
+  root.SetActive(false);
+  root.SetActive(true);
+  EXPECT_EQ(journal, (std::vector<std::string>{"child:disable", "root:disable", "root:enable", "child:enable"}));
+}
+
 TEST(NodeTree, ComponentsByTypeAndTags) {
   std::vector<std::string> journal;
   Node root("Root");
