@@ -20,13 +20,6 @@ constexpr const char* kFailedToSave = "error_failed_to_save";
 
 const Parameters& Params() { return Parameters::Entity(); }
 
-// `count` flags of which the first `open` are true, in a uniformly random order.
-std::vector<int> ShuffledFlags(size_t count, int open, std::mt19937& rng) {
-  std::vector<int> flags(count, 0);
-  for (size_t i = 0; i < count && static_cast<int>(i) < open; ++i) flags[i] = 1;
-  std::shuffle(flags.begin(), flags.end(), rng);
-  return flags;
-}
 
 }  // namespace
 
@@ -87,23 +80,7 @@ void SaveData::BufferSetup() {
 }
 
 GenreStatus SaveData::CreateNewGenreStatus(const std::string& genreName) {
-  GenreStatus status;
-  const GenreInfo* genre = ShotDatabase::Entity().FindGenre(genreName);
-  if (!genre) {
-    status.genreName = genreName;
-    return status;
-  }
-  status.genreName = genre->genreName;
-  size_t non_prime = static_cast<size_t>(
-      std::count_if(genre->shotInfos.begin(), genre->shotInfos.end(), [](const ShotInfo& s) { return !s.IsPrimeShot(); }));
-  std::vector<int> flags = ShuffledFlags(non_prime, Params().newTitleShotOpenNum, Rng());
-  size_t next = 0;
-  for (const auto& shot : genre->shotInfos) {
-    ShotStatus s = ShotStatus::CreateNewShotStatus(shot.shotName);
-    if (!shot.IsPrimeShot()) s.isOpened = flags[next++] != 0;
-    status.shotStatuses.push_back(std::move(s));
-  }
-  return status;
+  return GenreStatus::CreateNewGenreStatus(genreName, Rng());
 }
 
 void SaveData::InitializeAndSave() {
@@ -168,7 +145,7 @@ void SaveData::InitializeAndSave() {
   for (const auto& g : genres) {
     for (const auto& s : g.shotInfos) non_prime += s.IsPrimeShot() ? 0 : 1;
   }
-  std::vector<int> flags = ShuffledFlags(non_prime, p.initialOpenShotNum, Rng());
+  std::vector<int> flags = ShuffledOpenFlags(non_prime, p.initialOpenShotNum, Rng());
   size_t next = 0;
   data.genreStatus.clear();
   for (const auto& g : genres) {
@@ -522,7 +499,7 @@ void SaveData::SetHonorificTitleOpened(int index, bool open) {
   if (static_cast<size_t>(index) >= data.honorificTitleOpend.size()) {
     data.honorificTitleOpend.resize(static_cast<size_t>(index) + 1, '0');
   }
-  data.honorificTitleOpend[static_cast<size_t>(index)] = open ? '1' : '0';
+  data.honorificTitleOpend = StringExtention::ChangeCharAt(data.honorificTitleOpend, index, open ? '1' : '0');
 }
 
 void SaveData::ClearDailyCount() {

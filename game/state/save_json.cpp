@@ -7,10 +7,10 @@ namespace SaveJson {
 
 namespace {
 
-// Length of the well-formed UTF-8 sequence starting at text[i] (no overlong forms, no surrogates);
+// Length of the well-formed UTF-8 sequence starting at p (no overlong forms, no surrogates);
 // 0 when it is not well formed.
-size_t Utf8SequenceLength(const std::string& text, size_t i) {
-  auto at = [&](size_t k) { return static_cast<unsigned char>(text[i + k]); };
+size_t Utf8SequenceLength(const char* p, const char* end) {
+  auto at = [&](size_t k) { return static_cast<unsigned char>(p[k]); };
   unsigned char c = at(0);
   size_t length = 0;
   unsigned char low = 0x80, high = 0xBF;
@@ -28,7 +28,7 @@ size_t Utf8SequenceLength(const std::string& text, size_t i) {
   } else {
     return 0;
   }
-  if (i + length > text.size()) return 0;
+  if (static_cast<size_t>(end - p) < length) return 0;
   if (at(1) < low || at(1) > high) return 0;
   for (size_t k = 2; k < length; ++k) {
     if ((at(k) & 0xC0) != 0x80) return 0;
@@ -42,17 +42,29 @@ size_t Utf8SequenceLength(const std::string& text, size_t i) {
 void AppendEscaped(std::string& out, const std::string& text) {
   static const char* const kHex = "0123456789abcdef";
   out += '"';
+  const char* end = text.data() + text.size();
   for (size_t i = 0; i < text.size();) {
+    // Copy the longest run that needs no escape in one go.
+    size_t run = i;
+    while (run < text.size()) {
+      unsigned char r = static_cast<unsigned char>(text[run]);
+      if (r >= 0x80) {
+        size_t length = Utf8SequenceLength(text.data() + run, end);
+        if (length == 0) break;
+        run += length;
+      } else if (r >= 0x20 && r != '"' && r != '\\' && r != 0x7F) {
+        ++run;
+      } else {
+        break;
+      }
+    }
+    out.append(text, i, run - i);
+    i = run;
+    if (i >= text.size()) break;
     unsigned char c = static_cast<unsigned char>(text[i]);
     if (c >= 0x80) {
-      size_t length = Utf8SequenceLength(text, i);
-      if (length == 0) {
-        out += "\xEF\xBF\xBD";
-        ++i;
-      } else {
-        out.append(text, i, length);
-        i += length;
-      }
+      out += "\xEF\xBF\xBD";
+      ++i;
       continue;
     }
     ++i;
@@ -151,11 +163,16 @@ bool Cursor::String(std::string& out) {
       return true;
     }
     if (c >= 0x80) {
-      std::string rest(m_p, static_cast<size_t>(std::min<ptrdiff_t>(m_end - m_p, 4)));
-      size_t length = Utf8SequenceLength(rest, 0);
-      if (length == 0) break;
-      out.append(m_p, length);
-      m_p += length;
+      const char* start = m_p;
+      while (m_p < m_end && static_cast<unsigned char>(*m_p) >= 0x80) {
+        size_t length = Utf8SequenceLength(m_p, m_end);
+        if (length == 0) {
+          Fail();
+          return false;
+        }
+        m_p += length;
+      }
+      out.append(start, m_p);
       continue;
     }
     if (c < 0x20 || m_end - m_p < 2) break;

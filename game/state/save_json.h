@@ -3,6 +3,7 @@
 // Writing builds the text directly (the main record is written often); reading takes the members it
 // knows, ignores the rest and leaves a missing or mistyped member at its type default.
 // Text that is not valid UTF-8 is replaced when written and refused when read.
+#include <charconv>
 #include <cstdint>
 #include <limits>
 #include <string>
@@ -25,8 +26,12 @@ concept Record = requires(T& t, FieldProbe& p) { VisitFields(t, p); };
 // ----- writing -------------------------------------------------------------------------------
 
 inline void Write(std::string& out, bool value) { out += value ? "true" : "false"; }
-inline void Write(std::string& out, int value) { out += std::to_string(value); }
-inline void Write(std::string& out, int64_t value) { out += std::to_string(value); }
+inline void Write(std::string& out, int64_t value) {
+  char buffer[24];
+  auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+  out.append(buffer, result.ptr);
+}
+inline void Write(std::string& out, int value) { Write(out, static_cast<int64_t>(value)); }
 inline void Write(std::string& out, const std::string& value) { AppendEscaped(out, value); }
 template <Record T>
 void Write(std::string& out, const T& record);
@@ -175,7 +180,7 @@ struct MemberReader {
   bool found = false;
   template <class T>
   void operator()(const char* name, T& value) {
-    if (!found && key == name) {
+    if (!found && key[0] == name[0] && key == name) {
       found = true;
       Read(cursor, value);
     }

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -75,11 +76,14 @@ void SyncFolder(const std::string& folder) {
 }
 
 // The first and last bytes that are not NUL (the game's trimming of a deciphered text).
-std::string TrimNul(const std::string& text) {
-  size_t a = text.find_first_not_of('\0');
-  if (a == std::string::npos) return "";
+void TrimNul(std::string& text) {
   size_t b = text.find_last_not_of('\0');
-  return text.substr(a, b - a + 1);
+  if (b == std::string::npos) {
+    text.clear();
+    return;
+  }
+  text.resize(b + 1);
+  text.erase(0, text.find_first_not_of('\0'));
 }
 
 }  // namespace
@@ -235,10 +239,13 @@ bool SaveManager::Base64Encode(const std::string& bytes, std::string& text) {
 
 bool SaveManager::Base64Decode(const std::string& text, std::string& bytes) {
   if (text.size() % 4 != 0 || text.size() > (1u << 30)) return false;
+  static const auto kAlphabet = [] {
+    std::array<bool, 256> table{};
+    for (unsigned char c : std::string("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/=")) table[c] = true;
+    return table;
+  }();
   for (char c : text) {
-    bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '/' ||
-              c == '=';
-    if (!ok) return false;
+    if (!kAlphabet[static_cast<unsigned char>(c)]) return false;
   }
   size_t padding = 0;
   while (padding < 2 && padding < text.size() && text[text.size() - 1 - padding] == '=') ++padding;
@@ -307,6 +314,7 @@ bool SaveManager::EncryptAesBase64(const std::string& json, std::string& iv, std
 bool SaveManager::DecryptAesBase64(const std::string& base64, const std::string& iv, std::string& json) const {
   std::string cipher, plain;
   if (!Base64Decode(base64, cipher) || !DecryptAes(cipher, iv, plain)) return false;
-  json = TrimNul(plain);
+  TrimNul(plain);
+  json = std::move(plain);
   return true;
 }

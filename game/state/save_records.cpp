@@ -1,6 +1,43 @@
 #include "game/state/save_records.h"
 
+#include <algorithm>
+
+#include "game/catalogue/parameters.h"
+#include "game/catalogue/shot_database.h"
 #include "game/contest/diamond_guard.h"
+
+std::vector<int> ShuffledOpenFlags(size_t count, int open, std::mt19937& rng) {
+  std::vector<int> flags(count, 0);
+  for (size_t i = 0; i < count && static_cast<int>(i) < open; ++i) flags[i] = 1;
+  std::shuffle(flags.begin(), flags.end(), rng);
+  return flags;
+}
+
+GenreStatus GenreStatus::CreateNewGenreStatus(const std::string& genreName, std::mt19937& rng) {
+  GenreStatus status;
+  const GenreInfo* genre = ShotDatabase::Entity().FindGenre(genreName);
+  if (!genre) {
+    status.genreName = genreName;
+    return status;
+  }
+  status.genreName = genre->genreName;
+  size_t non_prime = static_cast<size_t>(
+      std::count_if(genre->shotInfos.begin(), genre->shotInfos.end(), [](const ShotInfo& s) { return !s.IsPrimeShot(); }));
+  std::vector<int> flags = ShuffledOpenFlags(non_prime, Parameters::Entity().newTitleShotOpenNum, rng);
+  size_t next = 0;
+  for (const auto& shot : genre->shotInfos) {
+    ShotStatus s = ShotStatus::CreateNewShotStatus(shot.shotName);
+    if (!shot.IsPrimeShot()) s.isOpened = flags[next++] != 0;
+    status.shotStatuses.push_back(std::move(s));
+  }
+  return status;
+}
+
+std::string StringExtention::ChangeCharAt(const std::string& str, int index, char newChar) {
+  std::string out = str;
+  if (index >= 0 && static_cast<size_t>(index) < out.size()) out[static_cast<size_t>(index)] = newChar;
+  return out;
+}
 
 ShotStatus ShotStatus::CreateNewShotStatus(const std::string& shotName) { return ShotStatus{shotName, false, 0}; }
 

@@ -2,6 +2,7 @@
 // The records of the player's save: plain data whose members are written to the save files as JSON
 // members of the same names, in the order declared here (VisitFields lists them in that order).
 #include <cstdint>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -46,7 +47,19 @@ struct GenreStatus {
   const std::string& GenreName() const { return genreName; }
   int VinegarLevel() const { return vinegarLevel; }
   void VinegarLevel(int level) { vinegarLevel = level; }
+
+  // A record for the catalogue genre of that name: one status per catalogue shot, of which
+  // Parameters.newTitleShotOpenNum non-prime shots, drawn with rng, start opened.
+  static GenreStatus CreateNewGenreStatus(const std::string& genreName, std::mt19937& rng);
 };
+
+// `count` flags of which the first `open` are true, in a uniformly random order.
+std::vector<int> ShuffledOpenFlags(size_t count, int open, std::mt19937& rng);
+
+namespace StringExtention {
+// str with the character at index replaced (str unchanged when index is outside it).
+std::string ChangeCharAt(const std::string& str, int index, char newChar);
+}  // namespace StringExtention
 
 struct BokenetaData {
   std::string ThemeWord;
