@@ -153,6 +153,9 @@ void Input::Process(const std::vector<InputEvent>& events, SceneManager& scenes)
       case InputEvent::Type::TextEditing:
         if (m_focus) m_focus->OnTextEditing(event.text, event.cursor);
         break;
+      case InputEvent::Type::TextKey:
+        if (m_focus) m_focus->OnTextKey(event.key);
+        break;
       case InputEvent::Type::Quit: break;
     }
   }

@@ -49,6 +49,7 @@ class TextInputReceiver {
   virtual ~TextInputReceiver();
   virtual void OnTextInput(const std::string& text) = 0;
   virtual void OnTextEditing(const std::string& composition, int cursor) { (void)composition, (void)cursor; }
+  virtual void OnTextKey(InputEvent::Key key) { (void)key; }
   virtual void OnFocusLost() {}
 };
 

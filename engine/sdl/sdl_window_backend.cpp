@@ -91,6 +91,15 @@ class SdlWindowBackend : public Backend {
           if ((event.key.keysym.sym == SDLK_ESCAPE || event.key.keysym.sym == SDLK_AC_BACK) && !event.key.repeat) {
             out.push_back({InputEvent::Type::Back, {}, {}, 0});
           }
+          if (SDL_IsTextInputActive()) {
+            // Editing keys reach the focused text field; the IME keeps them while it composes.
+            SDL_Keycode sym = event.key.keysym.sym;
+            InputEvent::Key key = sym == SDLK_BACKSPACE                        ? InputEvent::Key::Backspace
+                                  : sym == SDLK_DELETE                         ? InputEvent::Key::Delete
+                                  : sym == SDLK_RETURN || sym == SDLK_KP_ENTER ? InputEvent::Key::Return
+                                                                               : InputEvent::Key::None;
+            if (key != InputEvent::Key::None) out.push_back({InputEvent::Type::TextKey, {}, {}, 0, key});
+          }
           break;
         case SDL_TEXTINPUT: out.push_back({InputEvent::Type::Text, {}, event.text.text, 0}); break;
         case SDL_TEXTEDITING:
