@@ -134,6 +134,20 @@ void InputField::DeleteBackward() {
 
 void InputField::Submit() { DeactivateInputField(); }
 
+void InputField::OnTextKey(InputEvent::Key key) {
+  switch (key) {
+    case InputEvent::Key::Backspace: DeleteBackward(); break;
+    case InputEvent::Key::Delete: DeleteForward(); break;
+    case InputEvent::Key::Return:
+      // The key brings no typed text of its own: a newline field takes a line break, the others end.
+      if (!m_composition.empty()) break;
+      if (lineType == LineType::MultiLineNewline) Insert("\n");
+      else Submit();
+      break;
+    case InputEvent::Key::None: break;
+  }
+}
+
 void InputField::OnFocusLost() {
   if (!m_editing) return;
   m_editing = false;

@@ -49,6 +49,7 @@ class InputField : public Component, public PointerHandler, public TextInputRece
   void OnTextInput(const std::string& text) override;
   void OnTextEditing(const std::string& composition, int cursor) override;
   void OnFocusLost() override;
+  void OnTextKey(InputEvent::Key key) override;
 
   void Load(const nlohmann::json& data, const LoadContext& context) override;
   void Awake() override;

@@ -64,7 +64,14 @@ TEST_F(WidgetTest, AnInputFieldTakesTypedTextAndShowsTheCompositionWhileComposin
   EXPECT_EQ(field->GetText(), "寿司ネタで");
   EXPECT_EQ(label->GetText(), "寿司ネタで");
   EXPECT_EQ(changes, (std::vector<std::string>{"寿司", "寿司ネタで"}));
-  field->DeleteBackward();
+  Send({InputEvent::Type::TextKey, {}, {}, 0, InputEvent::Key::Backspace});
+  app.RunFrames(1);
+  EXPECT_EQ(field->GetText(), "寿司ネタ");  // one character, not one byte
+  EXPECT_EQ(changes.back(), "寿司ネタ");
+  Send({InputEvent::Type::TextEditing, {}, "か", 1});
+  Send({InputEvent::Type::TextKey, {}, {}, 0, InputEvent::Key::Backspace});  // the IME's key while composing
+  Send({InputEvent::Type::TextEditing, {}, "", 0});
+  app.RunFrames(1);
   EXPECT_EQ(field->GetText(), "寿司ネタ");
 
   driver.TypeText("\n");  // a single line ends editing on a line break
@@ -92,6 +99,13 @@ TEST_F(WidgetTest, LineTypesTreatLineBreaksAsInputOrAsTheEnd) {
     field->ActivateInputField();
     driver.TypeText(c.typed);
     EXPECT_EQ(field->GetText(), c.text) << static_cast<int>(c.type);
+    EXPECT_EQ(field->IsFocused(), c.stillFocused) << static_cast<int>(c.type);
+    // The Return key does the same as a typed line break.
+    field->SetTextWithoutNotify("ab");
+    field->ActivateInputField();
+    Send({InputEvent::Type::TextKey, {}, {}, 0, InputEvent::Key::Return});
+    app.RunFrames(1);
+    EXPECT_EQ(field->GetText(), c.stillFocused ? "ab\n" : "ab") << static_cast<int>(c.type);
     EXPECT_EQ(field->IsFocused(), c.stillFocused) << static_cast<int>(c.type);
     field->DeactivateInputField();
     node->Destroy();
