@@ -111,6 +111,12 @@ class Node {
     }
     return nullptr;
   }
+  // The component of a type on the descendant at a name path ("Panel/Button"), or null.
+  template <class T>
+  T* FindComponent(std::string_view path) const {
+    Node* found = Find(path);
+    return found ? found->GetComponent<T>() : nullptr;
+  }
   const std::vector<std::unique_ptr<Component>>& Components() const { return m_components; }
   // Removes and destroys a component (OnDisable, OnDestroy) at once.
   void RemoveComponent(Component* component);

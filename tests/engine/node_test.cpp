@@ -75,6 +75,8 @@ TEST(NodeTree, ComponentsByTypeAndTags) {
   EXPECT_EQ(child->GetComponent<Recorder>(), recorder);
   EXPECT_EQ(root.GetComponent<Recorder>(), nullptr);
   EXPECT_EQ(root.GetComponentInChildren<Recorder>(), recorder);
+  EXPECT_EQ(root.FindComponent<Recorder>("Child"), recorder);
+  EXPECT_EQ(root.FindComponent<Recorder>("Nobody"), nullptr);
   EXPECT_EQ(child->GetComponentInParent<Recorder>(), recorder);
   child->AddTag("enemy");
   child->AddTag("enemy");
