@@ -22,8 +22,7 @@ struct Hooks {
   }
 };
 
-void Redeem(const Hooks& hooks, const std::string& object_id, int amount) {
-  BackendClient* client = QuizDataManager::Client();
+void Redeem(BackendClient* client, const Hooks& hooks, const std::string& object_id, int amount) {
   LoadingPanel::LoadIn();
   client->Delete(GiftCodeWindow::NCMBGiftCodeQuery::GiftCode, object_id, [hooks, amount](const BackendStatus& status) {
     LoadingPanel::LoadOut();
@@ -46,8 +45,8 @@ void Redeem(const Hooks& hooks, const std::string& object_id, int amount) {
 
 void GiftCodeWindow::ReceiveSpecialGift() {
   Hooks hooks{showMessage, startDiamondAnimation, closeScreen};
-  BackendClient* client = QuizDataManager::Client();
-  if (!client) {
+  BackendClient* backend = client ? client : QuizDataManager::Client();
+  if (!backend) {
     hooks.Finish("error_gift_confirm", false);
     return;
   }
@@ -55,8 +54,8 @@ void GiftCodeWindow::ReceiveSpecialGift() {
   BackendQuery query;
   query.EqualTo(NCMBGiftCodeKeys::Code, code).Limit(1);
   LoadingPanel::LoadIn();
-  client->Find(NCMBGiftCodeQuery::GiftCode, query,
-               [hooks](const BackendStatus& status, const std::vector<nlohmann::json>& objects) {
+  backend->Find(NCMBGiftCodeQuery::GiftCode, query,
+               [backend, hooks](const BackendStatus& status, const std::vector<nlohmann::json>& objects) {
                  LoadingPanel::LoadOut();
                  if (!status.success || objects.empty()) {
                    hooks.Finish("error_gift_confirm", false);
@@ -73,6 +72,6 @@ void GiftCodeWindow::ReceiveSpecialGift() {
                    hooks.Finish("error_gift_confirm", false);
                    return;
                  }
-                 Redeem(hooks, object_id, amount);
+                 Redeem(backend, hooks, object_id, amount);
                });
 }

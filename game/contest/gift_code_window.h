@@ -21,6 +21,8 @@ class GiftCodeWindow {
   std::function<void(const std::string& message_key, bool is_success)> showMessage;
   std::function<void()> startDiamondAnimation;
   std::function<void()> closeScreen;
+  // The backend client; none means the one the contest service is attached to.
+  class BackendClient* client = nullptr;
 
   // The confirm button. The diamonds are credited only once the backend has confirmed the delete
   // of the code's object, so one code pays once even when two installs redeem it together.

@@ -2,6 +2,7 @@
 // best, results, verdicts, counters, wallet reports and gift codes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <deque>
 #include <filesystem>
 #include <memory>
@@ -475,6 +476,39 @@ TEST_F(ContestServiceTest, GiftCodePaysOnceAndOnlyAfterTheDelete) {
   EXPECT_EQ(seen.messages[2], std::make_pair(std::string("error_gift_support"), false));
   EXPECT_EQ(seen.closed, 3);
   EXPECT_EQ(diamond.freeDiamondNum, 102);
+}
+
+TEST_F(ContestServiceTest, GiftCodeRedeemedByTwoInstallsAtOncePaysOnce) {
+  ASSERT_EQ(m_server->Operator("POST", "/classes/GiftCode", R"({"Code":"RACE","Amount":50})"), 201);
+  engine::MemoryKeyValueStore other_store;
+  auto other = MakeClient(other_store);
+  std::vector<std::string> messages;
+  auto window_for = [&](BackendClient* client) {
+    GiftCodeWindow window;
+    window.client = client;
+    window.inputText = [] { return std::string("RACE"); };
+    window.showMessage = [&](const std::string& key, bool) { messages.push_back(key); };
+    return window;
+  };
+  GiftCodeWindow first = window_for(m_client.get());
+  GiftCodeWindow second = window_for(other.get());
+  DiamondData& diamond = SaveData::Data().diamond;
+  diamond.Set(0, 0);
+  first.ReceiveSpecialGift();
+  second.ReceiveSpecialGift();
+  // Deletes are only sent from delivered find results: by waiting first, both installs hold the
+  // code before either deletes it, and the two deletes race on the backend.
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  auto until = std::chrono::steady_clock::now() + kWait;
+  while ((m_client->PendingCount() > 0 || other->PendingCount() > 0) && std::chrono::steady_clock::now() < until) {
+    m_client->DeliverCompletions();
+    other->DeliverCompletions();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ASSERT_EQ(messages.size(), 2u);
+  EXPECT_EQ(std::count(messages.begin(), messages.end(), "success_gift_code"), 1);
+  EXPECT_EQ(std::count(messages.begin(), messages.end(), "error_gift_confirm"), 1);
+  EXPECT_EQ(diamond.freeDiamondNum, 50);
 }
 
 TEST_F(ContestServiceTest, ForceSwitchFetchesTheReleaseContestInADebugBuild) {
