@@ -1,5 +1,7 @@
 #include "engine/text/text.h"
 
+#include "engine/text/text_effects.h"
+
 #include "engine/core/component_registry.h"
 #include "engine/core/json_fields.h"
 #include "engine/core/log.h"
@@ -377,6 +379,10 @@ void Text::Emit(DrawList& list, const DrawItem& item) {
   }
 }
 
-void RegisterTextComponents() { RegisterComponent<Text>("Text"); }
+void RegisterTextComponents() {
+  RegisterComponent<Text>("Text");
+  RegisterComponent<Shadow>("Shadow");
+  RegisterComponent<Outline>("Outline");
+}
 
 }  // namespace engine

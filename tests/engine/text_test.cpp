@@ -3,6 +3,7 @@
 #include "engine/render/canvas.h"
 #include "engine/render/canvas_walk.h"
 #include "engine/text/text.h"
+#include "engine/text/text_effects.h"
 
 #include <gtest/gtest.h>
 
@@ -166,6 +167,21 @@ TEST_F(TextTest, QuadModifierChangesWhatIsDrawnButNotTheLayout) {
   ASSERT_EQ(list.Vertices().size(), plain.size());
   EXPECT_NEAR(list.Vertices()[8].y - list.Vertices()[0].y, 100, 0.01);  // third quad 2 x 50 lower
   EXPECT_LT(text->Quads()[0].origin.x, text->Quads()[2].origin.x);   // base quads untouched
+}
+
+TEST_F(TextTest, ShadowAndOutlineDrawTintedCopiesBeneathTheGlyphs) {
+  text->SetText("寿 司");  // the space has no pixels and gets no copy
+  text->color = {1, 1, 1, 1};
+  auto* outline = node->AddComponent<Outline>();
+  outline->effectColor = {1, 0, 0, 1};
+  outline->effectDistance = {2, 2};
+  Draw();
+  ASSERT_EQ(list.QuadCount(), 2u * 5);  // four copies and the glyph itself, per visible glyph
+  const auto& v = list.Vertices();
+  EXPECT_EQ(v[0].g, 0);                   // copies come first, in the outline colour...
+  EXPECT_EQ(v.back().g, 255);             // ...the glyphs last, on top
+  EXPECT_NEAR(v[0].x - v[8 * 4].x, 2, 0.01);  // first copy vs the first glyph: moved by (2, 2)
+  EXPECT_NEAR(v[0].y - v[8 * 4].y, 2, 0.01);
 }
 
 }  // namespace
