@@ -7,6 +7,7 @@
 #include "engine/render/texture_store.h"
 #include "engine/sdl/sdl_window_backend.h"
 #include "engine/text/text.h"
+#include "engine/widgets/register_widgets.h"
 
 namespace engine {
 namespace {
@@ -17,6 +18,7 @@ void RegisterEngineComponents() {
   RegisterRenderComponents();
   RegisterTextComponents();
   RegisterInputComponents();
+  RegisterWidgetComponents();
 }
 
 App* App::Current() { return g_app; }
