@@ -25,7 +25,6 @@ constexpr int kConnectionFailed = 100;
 constexpr int kObjectNotFound = 101;
 constexpr int kInvalidQuery = 102;
 constexpr int kInvalidClassName = 103;
-constexpr int kMissingObjectId = 104;
 constexpr int kInvalidKeyName = 105;
 constexpr int kInvalidJson = 107;
 constexpr int kIncorrectType = 111;
@@ -640,10 +639,11 @@ struct Api::Impl {
       for (const auto& name : rule.vote.oneOf) chosen += increments.count(name) ? 1 : 0;
       if (chosen > 1) return Fail(call, 403, kOperationForbidden, "a verdict counts one rating");
       spec.onceFor = call->user;
+      spec.notOwnedBy = call->user;
     }
+    if (client && rule.update == UpdateAccess::kOwner) spec.ownedBy = call->user;
     spec.updatedAt = Now();
-    bool needsObject = client && (rule.update == UpdateAccess::kOwner || rule.update == UpdateAccess::kVote ||
-                                  !unchanged.empty());
+    bool needsObject = client && !unchanged.empty();
     if (!needsObject) return Apply(call, std::move(spec));
     std::string id = spec.id;
     store.Get(rule.name, std::move(id), [this, call, &rule, spec = std::move(spec), unchanged = std::move(unchanged)](
@@ -672,7 +672,8 @@ struct Api::Impl {
     bool vote = spec.onceFor.has_value();
     store.Update(std::move(spec), [this, call, vote](StoreResult<ObjectRecord> result) {
       if (result.error.status == StoreStatus::kConflict && vote) {
-        return Fail(call, 403, kOperationForbidden, "this install has already judged this entry");
+        bool own = result.error.message == "own object";
+        return Fail(call, 403, kOperationForbidden, own ? "no verdict on one's own entry" : "this install has already judged this entry");
       }
       if (!result.ok()) return StoreFailure(call, result.error);
       Reply(call, Ok(200, "{\"updatedAt\":\"" + FormatIsoDate(result.value.updatedAt) + "\"}"));

@@ -3,6 +3,7 @@
 #include "server/http/http_server.h"
 
 #include <algorithm>
+#include <atomic>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/strand.hpp>
@@ -76,12 +77,24 @@ class Session : public std::enable_shared_from_this<Session> {
     request.body = std::move(message.body());
     request.remoteAddress = remoteAddress_;
     parser_.reset();
+    // An answer given at once, on this thread, is written without another trip through the queue.
+    handlerThread_ = std::this_thread::get_id();
     handler_(std::move(request), [self = shared_from_this()](HttpResponse response) {
+      if (self->handlerThread_.load() == std::this_thread::get_id()) {
+        self->immediate_ = std::move(response);
+        return;
+      }
       auto executor = self->stream_.get_executor();
       asio::post(executor, [self = std::move(self), response = std::move(response)]() mutable {
         self->Write(std::move(response));
       });
     });
+    handlerThread_ = std::thread::id();
+    if (immediate_) {
+      HttpResponse response = std::move(*immediate_);
+      immediate_.reset();
+      Write(std::move(response));
+    }
   }
 
   void Write(HttpResponse response) {
@@ -115,6 +128,8 @@ class Session : public std::enable_shared_from_this<Session> {
   std::optional<http::request_parser<http::string_body>> parser_;
   http::response<http::string_body> response_;
   std::string remoteAddress_;
+  std::atomic<std::thread::id> handlerThread_{};
+  std::optional<HttpResponse> immediate_;
   bool keepAlive_ = true;
   unsigned version_ = 11;
 };

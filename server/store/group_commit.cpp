@@ -221,9 +221,26 @@ SqlOutcome GroupCommitter::Apply(WriteConnection* connection, std::vector<std::u
   }
   // Updates in key order, so that concurrent batches lock rows in the same order.
   for (auto& [key, indices] : updates) {
+    // Ownership rules need the owner, read once for the object (it never changes).
+    std::optional<std::string> owner;
+    bool ownerRead = false;
     std::vector<std::size_t> mergeable;
     for (std::size_t index : indices) {
       WriteOp& op = *batch[index];
+      if (op.update.ownedBy || op.update.notOwnedBy) {
+        if (!ownerRead && (outcome = connection->Owner(key.first, key.second, &owner)) != SqlOutcome::kOk) {
+          return fail(index, outcome);
+        }
+        ownerRead = true;
+        if (!owner || (op.update.ownedBy && *owner != *op.update.ownedBy)) {
+          op.error = {StoreStatus::kNotFound, "object not found"};
+          continue;
+        }
+        if (op.update.notOwnedBy && *owner == *op.update.notOwnedBy) {
+          op.error = {StoreStatus::kConflict, "own object"};
+          continue;
+        }
+      }
       if (op.update.onceFor) {
         bool inserted = false;
         if ((outcome = connection->InsertMark(VoteMark(op.update), &inserted)) != SqlOutcome::kOk) {

@@ -33,6 +33,8 @@ class WriteConnection {
   virtual SqlOutcome Insert(const ObjectRecord& record, bool* inserted) = 0;
   virtual SqlOutcome Update(const UpdateSpec& spec, int* rows) = 0;
   virtual SqlOutcome Delete(const std::string& className, const std::string& id, int* rows) = 0;
+  // The owner of an object; *owner empty when the object does not exist.
+  virtual SqlOutcome Owner(const std::string& className, const std::string& id, std::optional<std::string>* owner) = 0;
   virtual SqlOutcome InsertMark(const Mark& mark, bool* inserted) = 0;
   virtual SqlOutcome DeleteMark(const Mark& mark) = 0;
   virtual SqlOutcome HasMark(const Mark& mark, bool* found) = 0;  // a mark made at or after mark.at

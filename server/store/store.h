@@ -79,6 +79,10 @@ struct UpdateSpec {
   int64_t updatedAt = 0;
   // When set, the update applies only if this mark is new; otherwise the result is kConflict.
   std::optional<std::string> onceFor;
+  // When set, the object must (ownedBy) or must not (notOwnedBy) belong to this user: otherwise
+  // kNotFound, or kConflict when the object exists but is the user's own.
+  std::optional<std::string> ownedBy;
+  std::optional<std::string> notOwnedBy;
 };
 
 struct Mark {

@@ -213,6 +213,13 @@ class PostgresWriter : public WriteConnection {
     return SqlOutcome::kOk;
   }
 
+  SqlOutcome Owner(const std::string& className, const std::string& id, std::optional<std::string>* owner) override {
+    auto result = c_->Exec("SELECT owner FROM objects WHERE class = $1 AND id = $2", {className, id});
+    if (!result->ok()) return Outcome(false);
+    if (result->rows() > 0) *owner = result->at(0, 0);
+    return SqlOutcome::kOk;
+  }
+
   SqlOutcome InsertMark(const Mark& m, bool* inserted) override {
     const char* sql = m.kind == "vote"
                           ? "INSERT INTO marks(kind, class, id, \"user\", at) VALUES($1, $2, $3, $4, $5::bigint) "

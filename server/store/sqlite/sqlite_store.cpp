@@ -215,6 +215,15 @@ class SqliteWriter : public WriteConnection {
     return Outcome(*rows >= 0);
   }
 
+  SqlOutcome Owner(const std::string& className, const std::string& id, std::optional<std::string>* owner) override {
+    sqlite3_stmt* s = c_->Prepare("SELECT owner FROM objects WHERE class = ? AND id = ?", {className, id});
+    if (!s) return SqlOutcome::kFailed;
+    int rc = sqlite3_step(s);
+    if (rc == SQLITE_ROW) *owner = Text(s, 0);
+    sqlite3_reset(s);
+    return Outcome(rc == SQLITE_ROW || rc == SQLITE_DONE);
+  }
+
   SqlOutcome InsertMark(const Mark& m, bool* inserted) override {
     int rows = c_->Run("INSERT INTO marks(kind, class, id, user, at) VALUES(?, ?, ?, ?, ?) ON CONFLICT DO NOTHING",
                        {m.kind, m.className, m.id, m.user, m.at});
