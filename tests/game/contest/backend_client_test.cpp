@@ -168,8 +168,13 @@ TEST_F(BackendClientTest, AnonymousSessionIsCreatedOnceAndKeptInTheStore) {
   std::string id;
   {
     BackendClient client(Settings(), m_store);
+    // Requests made before the session exists wait for the one sign-up.
+    int created = 0;
+    for (const char* speech : {"mine too", "and this"}) {
+      client.Save(kContest, "", BackendChange().Set("Speech", speech), [&](const BackendStatus& s) { created += s.success; });
+    }
     id = CreateEntry(client, "mine");
-    CreateEntry(client, "mine too");
+    EXPECT_EQ(created, 2);
     token = m_store.GetString(BackendClient::kSessionTokenKey);
     ASSERT_FALSE(token.empty());
   }
