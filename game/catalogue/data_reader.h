@@ -4,6 +4,8 @@
 // through and checks `Ok()` once at the end.
 #include <nlohmann/json.hpp>
 
+#include "engine/core/math.h"
+
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -40,19 +42,9 @@ int JsonLineOf(const std::string& text, const JsonPath& path);
 // Reads a file whole. False (with the error filled) when it cannot be read.
 bool ReadWholeFile(const std::string& path, std::string& out, DataError& error);
 
-struct Vector2f {
-  float x = 0.0f;
-  float y = 0.0f;
-  bool operator==(const Vector2f&) const = default;
-};
-
-struct Color {
-  float r = 1.0f;
-  float g = 1.0f;
-  float b = 1.0f;
-  float a = 1.0f;
-  bool operator==(const Color&) const = default;
-};
+// Positions and colours of the data are the engine's own types.
+using Vector2f = engine::Vec2;
+using Color = engine::Color;
 
 class JsonDataReader;
 

@@ -142,13 +142,13 @@ class Parameters : public SingletonAsset<Parameters> {
     return PastWorkNumMax(additionalPastWorkNum) >= pastWorkMaxMax;
   }
   // The colour of a theme word: freeThemeColor for "フリー", else defaultThemeColor
-  // (what SetThemeTextColor gives a text element).
+  // (what SetThemeTextColor gives a text element, e.g. an engine::Text).
   Color ThemeTextColor(const std::string& theme) const {
     return theme == FREE_THEME ? freeThemeColor : defaultThemeColor;
   }
   template <class TextElement>
   static void SetThemeTextColor(const std::string& theme, TextElement& text) {
-    text.SetColor(Entity().ThemeTextColor(theme));
+    text.color = Entity().ThemeTextColor(theme);
   }
   // The chief editor's cup runs from 30 September 2019 00:00 local time for 14 days, both ends included.
   static bool IsTermChiefEditorCup(DateTime date);

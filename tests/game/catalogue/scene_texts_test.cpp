@@ -5,6 +5,7 @@
 #include "engine/core/scene.h"
 #include "engine/text/text.h"
 #include "game/catalogue/message_database.h"
+#include "game/catalogue/parameters.h"
 #include "game/catalogue/scene_texts.h"
 
 TEST(SceneTexts, MarkedTextsOfEveryNodeGetTheirCatalogueText) {
@@ -35,4 +36,15 @@ TEST(SceneTexts, MarkedTextsOfEveryNodeGetTheirCatalogueText) {
   EXPECT_EQ(elsewhere->GetText(), "$$ok");
   ApplyAllUIText(messages, scenes);
   EXPECT_EQ(elsewhere->GetText(), "OK");
+}
+
+TEST(SceneTexts, ThemeWordsAreColouredByKind) {
+  Parameters::Entity().freeThemeColor = engine::Color(1.0f, 0.5f, 0.0f, 1.0f);
+  Parameters::Entity().defaultThemeColor = engine::Color::White();
+  engine::SceneManager scenes;
+  auto* text = scenes.Create("s")->CreateRoot("T")->AddComponent<engine::Text>();
+  Parameters::SetThemeTextColor("フリー", *text);
+  EXPECT_EQ(text->color, engine::Color(1.0f, 0.5f, 0.0f, 1.0f));
+  Parameters::SetThemeTextColor("月曜日", *text);
+  EXPECT_EQ(text->color, engine::Color::White());
 }
