@@ -94,7 +94,7 @@ INSTANTIATE_TEST_SUITE_P(
                     GoldenCase{"mode_frame", "fixture_01", 1, kCaption, 0},
                     GoldenCase{"mode_original", "fixture_01", 2, kCaption, 0},
                     GoldenCase{"four_columns", "fixture_01", 0, kFourColumns, 0},
-                    GoldenCase{"one_column_centred", "fixture_01", 0, "へいまいど", 0},
+                    GoldenCase{"one_column_centred", "fixture_01", 0, "らっしゃーい", 0},
                     GoldenCase{"wide_panel_bold", "fixture_02", 0, "おまちどおさま", 0}),
     [](const testing::TestParamInfo<GoldenCase>& info) { return std::string(info.param.name); });
 

@@ -36,11 +36,13 @@ TEST(RotateText, TurnsEachQuadAboutItsOwnCentre) {
   ExpectNear(quads[0][2], 105, 65);
   ExpectNear(quads[0][3], 105, 45);
 
-  // In a frame whose y points down the same turn on screen goes the other way round.
-  std::vector<Quad> down{Cell(100, 50)};
-  RotateText::ModifyQuads(down, U"あ", 16, Tuned(), -1.0f);
+  // In a frame whose y points down the same turn on screen goes the other way round, and a
+  // shift across the column keeps its direction on screen.
+  std::vector<Quad> down{Cell(100, 50), Cell(120, 50)};
+  RotateText::ModifyQuads(down, U"あ。", 16, Tuned(), -1.0f);
   ExpectNear(down[0][0], 105, 65);
   ExpectNear(down[0][2], 115, 45);
+  ExpectNear(down[1][0], 125 + 8, 65 + 4);
 }
 
 TEST(RotateText, ShiftsOnlyTheListedCharactersAndKeepsNonRotatableOnesLying) {
