@@ -347,7 +347,14 @@ void FixedUpdateNode(Node& node, float step) {
   if (!node.ActiveInHierarchy() || node.IsDestroyPending()) return;
   for (size_t i = 0; i < node.Components().size(); ++i) {
     Component* component = node.Components()[i].get();
-    if (component->IsEnabled() && component->HasStarted()) component->FixedUpdate(step);
+    if (!component->IsEnabled()) continue;
+    // Start comes before the first step of any kind, as it does before the first Update.
+    if (!component->HasStarted()) {
+      component->MarkStarted();
+      component->Start();
+      if (!component->IsEnabled() || !node.ActiveInHierarchy()) continue;
+    }
+    component->FixedUpdate(step);
   }
   for (size_t i = 0; i < node.ChildCount(); ++i) FixedUpdateNode(*node.Child(i), step);
 }

@@ -72,10 +72,19 @@ void Image::Load(const nlohmann::json& data, const LoadContext& context) {
   ReadField(data, "nativeSize", m_nativeSizeOnLoad, context);
 }
 
+void Image::Start() {
+  // "nativeSize" from a scene file: sized before the first frame is drawn.
+  if (m_nativeSizeOnLoad) {
+    m_nativeSizeOnLoad = false;
+    SetNativeSize();
+  }
+}
+
 void Image::Emit(DrawList& list, const DrawItem& item) {
   Resolve();
   if (m_nativeSizeOnLoad) {
-    // Sizes apply from the next frame; this one still draws at the old size.
+    // Drawn before it started (an inactive parent's canvas walk cannot reach it, so rare):
+    // the size applies from the next frame.
     m_nativeSizeOnLoad = false;
     SetNativeSize();
   }

@@ -32,6 +32,7 @@ class Image : public Graphic {
   void SetNativeSize();
 
   void Load(const nlohmann::json& data, const LoadContext& context) override;
+  void Start() override;
   void Emit(DrawList& list, const DrawItem& item) override;
 
  private:

@@ -51,7 +51,11 @@ void SushiApp::RegisterGameComponents() { RegisterDemoComponents(); }
 
 void SushiApp::OnStart() {
   std::string scene = m_options.scene.empty() ? FirstScene() : m_options.scene;
-  if (!Scenes().Load(scene)) engine::log::Error("Start: scene '" + scene + "' could not be loaded");
+  if (!Scenes().Load(scene)) {
+    engine::log::Error("Start: scene '" + scene + "' could not be loaded");
+    m_startFailed = true;
+    Quit(1);
+  }
 }
 
 bool SushiApp::Setup() {
@@ -71,6 +75,7 @@ int SushiApp::Execute() {
   } else {
     Run();
   }
+  if (m_startFailed) return 1;
   if (!m_options.screenshot.empty()) {
     if (!CaptureFrame(m_options.screenshot)) return 1;
     engine::log::Info("Screenshot written to " + m_options.screenshot);

@@ -36,4 +36,5 @@ class SushiApp : public engine::App {
 
  private:
   SushiOptions m_options;
+  bool m_startFailed = false;
 };

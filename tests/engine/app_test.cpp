@@ -38,9 +38,9 @@ TEST(App, EachFrameRunsInputUpdateSequencesHooksLoadsThenDraws) {
   });
   app.AddFrameHook([&journal](const FrameTime&) { journal.push_back("hook"); });
   app.RunFrames(1);
-  // Fixed steps reach started components only, and the sequence began this frame: it first runs
-  // in the next one.
-  EXPECT_EQ(journal, (std::vector<std::string>{"start", "update", "hook"}));
+  // Start comes before the first fixed step; the sequence began this frame and first runs in the
+  // next one.
+  EXPECT_EQ(journal, (std::vector<std::string>{"start", "fixed", "update", "hook"}));
   journal.clear();
   bool loaded = false;
   app.Scenes().RequestLoad("demo", LoadMode::Additive, [&](Scene* s) {
