@@ -31,6 +31,10 @@ engine::Sequence GameSetupManager::LoadSaveData(SaveData& save) {
   IsFinishedLoadingSaveData = true;
 }
 
+engine::SequenceId GameSetupManager::StartOn(engine::Node& node, SaveData& save) {
+  return node.StartSequence(LoadSaveData(save));
+}
+
 std::string CurrentBundleVersion::version() { return BuildSettings::Instance().GetString("BundleVersion"); }
 std::string CurrentBundleVersion::buildTime() { return BuildSettings::Instance().GetString("BundleBuildTime"); }
 std::string CurrentBundleVersion::platform() { return BuildSettings::Instance().GetString("BundlePlatform"); }

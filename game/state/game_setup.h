@@ -5,6 +5,7 @@
 #include <functional>
 #include <string>
 
+#include "engine/core/node.h"
 #include "engine/core/sequence.h"
 #include "game/state/save_data.h"
 
@@ -21,6 +22,8 @@ class GameSetupManager {
   // seconds, then up to 3 tries of the older copies after 1, 2 and 3 seconds; then replaces a save
   // whose tutorial was left unfinished by a new one. The waits let the game keep drawing.
   engine::Sequence LoadSaveData(SaveData& save);
+  // Starts LoadSaveData on the set-up node (the sequence ends with the node).
+  engine::SequenceId StartOn(engine::Node& node, SaveData& save);
 };
 
 // The version of this build, from the build settings ("BundleVersion", "BundleBuildTime",
@@ -38,6 +41,8 @@ enum class SystemLanguage { English = 10, Japanese = 22, Unknown = 42 };
 
 class Config {
  public:
+  // The device's system language, before the scene loader forces Japanese.
+  static void Initialize(SystemLanguage device_language) { s_language = device_language; }
   static SystemLanguage Language() { return s_language; }
   static void ChangeLanguage(SystemLanguage lang) { s_language = lang; }
   static bool IsJP() { return s_language == SystemLanguage::Japanese; }

@@ -184,3 +184,26 @@ TEST(StartUpPieces, LanguageVersionAndStoreLink) {
                         BuildSettings::Instance().GetString("androidAppId"));
   EXPECT_FALSE(opened.empty());
 }
+
+TEST_F(StateTest, TheSequenceRunsOnItsNodeWhileTheNodeLives) {
+  save.InitializeAndSave();
+  save.data.hasTutorialFinished = true;
+  save.SaveMain();
+  std::ofstream(File("zmoimoil"), std::ios::binary | std::ios::trunc) << "broken";
+  SaveData restarted;
+  Attach(restarted, folder);
+  GameSetupManager setup;
+  setup.prepareWordFilters = [] {};
+  engine::Node node("GameSetupManager");
+  engine::SequenceId id = setup.StartOn(node, restarted);
+  EXPECT_EQ(setup.LoadResult, SaveManager::FAILED_TO_READ);
+  // The game keeps drawing frames while the retries wait; the older copy loads after 7 seconds.
+  int frames = 0;
+  while (node.IsSequenceRunning(id) && frames < 1000) {
+    node.StepSequences(1.0f / 30.0f);
+    ++frames;
+  }
+  EXPECT_NEAR(frames, 7 * 30, 2);
+  EXPECT_TRUE(setup.IsFinishedLoadingSaveData);
+  EXPECT_EQ(setup.LoadResult, 0);
+}
