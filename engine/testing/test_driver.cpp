@@ -57,6 +57,19 @@ void TestDriver::TypeText(const std::string& text) {
   m_app.RunFrames(1);
 }
 
+void TestDriver::Compose(const std::string& composition, int cursor) {
+  Send({InputEvent::Type::TextEditing, {}, composition, cursor});
+  m_app.RunFrames(1);
+}
+
+void TestDriver::PressKey(InputEvent::Key key) {
+  InputEvent event;
+  event.type = InputEvent::Type::TextKey;
+  event.key = key;
+  Send(event);
+  m_app.RunFrames(1);
+}
+
 ImageDiff CompareImages(const PixelImage& a, const PixelImage& b, int tolerance) {
   ImageDiff diff;
   if (a.width != b.width || a.height != b.height) return diff;

@@ -24,6 +24,10 @@ class TestDriver {
   void PressBack();
   // Sends committed text to the focused receiver.
   void TypeText(const std::string& text);
+  // Sends an IME composition in progress (shown, not yet committed).
+  void Compose(const std::string& composition, int cursor = 0);
+  // Sends an editing key (Backspace, Delete, Return) to the focused receiver.
+  void PressKey(InputEvent::Key key);
   bool Capture(const std::filesystem::path& path) { return m_app.CaptureFrame(path); }
   Node* Find(std::string_view path) { return m_app.Scenes().Find(path); }
   App& GetApp() { return m_app; }

@@ -91,8 +91,12 @@ TEST_F(InputTest, BackIsOneEventPerPressAndTextGoesToTheFocus) {
   EXPECT_EQ(backs, 1);
 
   struct Field : TextInputReceiver {
-    std::string typed;
+    std::string typed, composing;
     void OnTextInput(const std::string& text) override { typed += text; }
+    void OnTextEditing(const std::string& composition, int) override { composing = composition; }
+    void OnTextKey(InputEvent::Key key) override {
+      if (key == InputEvent::Key::Backspace && !typed.empty()) typed.pop_back();
+    }
   };
   Field field;
   driver->TypeText("lost");  // nobody has the focus
@@ -100,6 +104,14 @@ TEST_F(InputTest, BackIsOneEventPerPressAndTextGoesToTheFocus) {
   driver->TypeText("すし");
   driver->TypeText("!");
   EXPECT_EQ(field.typed, "すし!");
+  driver->PressKey(InputEvent::Key::Backspace);
+  driver->Compose("ねた");
+  EXPECT_EQ(field.typed, "すし");
+  EXPECT_EQ(field.composing, "ねた");
+  EXPECT_TRUE(app->GetInput().WantsTextInput());
+  app->GetInput().SetFocus(nullptr);
+  driver->TypeText("late");
+  EXPECT_EQ(field.typed, "すし");
 }
 
 }  // namespace
