@@ -69,6 +69,7 @@ const Atlas* AtlasStore::Load(const std::string& name) {
     if (page < 0 || static_cast<size_t>(page) >= pages.size()) continue;
     Sprite sprite;
     sprite.name = spriteName;
+    sprite.atlas = name;
     sprite.texture = pages[page];
     sprite.pageSize = sizes[page];
     ReadField(entry, "x", sprite.pixels.x, context);
@@ -103,6 +104,7 @@ void AtlasStore::Unload(const std::string& name) {
     for (TextureId page : it->second->m_pages) m_textures.Release(page);
   }
   m_atlases.erase(it);
+  m_generation++;
 }
 
 }  // namespace engine

@@ -14,6 +14,7 @@ namespace engine {
 
 struct Sprite {
   std::string name;
+  std::string atlas;     // resource name of the atlas it belongs to (empty for made-up sprites)
   TextureId texture = 0;
   Rect pixels;           // where it sits on its page, in pixels
   Vec2 pageSize;         // size of the page, for texture coordinates
@@ -47,13 +48,17 @@ class AtlasStore {
   bool IsLoaded(std::string_view name) const;
   // Null when the atlas or the sprite is missing; the caller writes the log line it wants.
   const Sprite* FindSprite(const std::string& atlas, std::string_view sprite);
-  // Drops the atlas and frees its pages; sprites taken from it must not be drawn any more.
+  // Drops the atlas and frees its pages. Sprite pointers taken from it die with it; images that
+  // picked their sprite by name look it up again (loading the atlas again if still shown).
   void Unload(const std::string& name);
+  // Changes whenever an atlas is unloaded, so holders of sprite pointers know to look again.
+  uint64_t Generation() const { return m_generation; }
 
   explicit AtlasStore(TextureStore& textures) : m_textures(textures) {}
 
  private:
   TextureStore& m_textures;
+  uint64_t m_generation = 0;
   std::map<std::string, std::unique_ptr<Atlas>, std::less<>> m_atlases;  // null entry: failed before
 };
 

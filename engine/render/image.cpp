@@ -18,9 +18,10 @@ void Image::SetSprite(const std::string& atlas, const std::string& sprite) {
 
 void Image::SetSprite(const Sprite* sprite) {
   m_sprite = sprite;
-  m_atlas.clear();
+  m_atlas = sprite ? sprite->atlas : "";
   m_spriteName = sprite ? sprite->name : "";
   m_resolved = true;
+  m_generation = AtlasStore::Shared().Generation();
 }
 
 const Sprite* Image::GetSprite() {
@@ -29,9 +30,13 @@ const Sprite* Image::GetSprite() {
 }
 
 void Image::Resolve() {
+  AtlasStore& store = AtlasStore::Shared();
+  // An atlas was unloaded since the lookup: the pointer may be gone, so look again by name.
+  if (m_resolved && !m_atlas.empty() && m_generation != store.Generation()) m_resolved = false;
   if (m_resolved) return;
   m_resolved = true;
-  m_sprite = AtlasStore::Shared().FindSprite(m_atlas, m_spriteName);
+  m_generation = store.Generation();
+  m_sprite = store.FindSprite(m_atlas, m_spriteName);
   if (!m_sprite) {
     std::string file = !m_sourceFile.empty() ? m_sourceFile
                        : (node() && GetNode().GetScene()) ? GetNode().GetScene()->File()

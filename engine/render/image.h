@@ -42,6 +42,7 @@ class Image : public Graphic {
   std::string m_spriteName;
   const Sprite* m_sprite = nullptr;
   bool m_resolved = true;
+  uint64_t m_generation = 0;  // of the atlas store when the sprite was looked up
   bool m_nativeSizeOnLoad = false;
   std::string m_sourceFile;  // for the missing-sprite line
 };

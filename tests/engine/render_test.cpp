@@ -164,3 +164,25 @@ TEST_F(RenderTest, SlicedImageKeepsCornersAndStretchesTheMiddle) {
 
 }  // namespace
 }  // namespace engine
+
+namespace engine {
+namespace {
+
+TEST_F(RenderTest, UnloadingAnAtlasMakesImagesLookTheirSpriteUpAgain) {
+  Node* canvas = MakeCanvas("Canvas", 0);
+  auto* image = MakeBox(canvas, "Sushi", {0, 0, 400, 300}, Color::White())->GetComponent<Image>();
+  image->SetSprite("demo", "sushi");
+  const Sprite* before = image->GetSprite();
+  ASSERT_NE(before, nullptr) << "the demo atlas is built with the tests";
+  Draw();
+  AtlasStore::Shared().Unload("demo");
+  EXPECT_FALSE(AtlasStore::Shared().IsLoaded("demo"));
+  Draw();  // must not touch the freed sprite: the image loads the atlas again by name
+  EXPECT_TRUE(AtlasStore::Shared().IsLoaded("demo"));
+  ASSERT_NE(image->GetSprite(), nullptr);
+  EXPECT_EQ(image->GetSprite()->name, "sushi");
+  EXPECT_NE(TextureStore::Shared().Get(image->GetSprite()->texture), nullptr);
+}
+
+}  // namespace
+}  // namespace engine
