@@ -112,6 +112,7 @@ FontLibrary::~FontLibrary() {
 void FontLibrary::SetFontFile(FontStyle style, std::string path, int faceIndex) {
   FileEntry& entry = m_files[static_cast<int>(style)];
   entry = FileEntry{std::move(path), faceIndex, {}, false};
+  m_generation++;
   for (auto it = m_fonts.begin(); it != m_fonts.end();) {
     it = it->first.first == static_cast<int>(style) ? m_fonts.erase(it) : std::next(it);
   }

@@ -80,6 +80,8 @@ class FontLibrary {
   void SetFontFile(FontStyle style, std::string path, int faceIndex = 0);
   // Null (one error line) when the font file cannot be opened.
   Font* Get(FontStyle style, int pixelSize);
+  // Changes when fonts are replaced (SetFontFile): texts holding a Font* shape again.
+  uint64_t Generation() const { return m_generation; }
   GlyphAtlas& Atlas() { return m_atlas; }
 
  private:
@@ -90,6 +92,7 @@ class FontLibrary {
     bool failed = false;
   };
   FT_LibraryRec_* m_ft = nullptr;
+  uint64_t m_generation = 0;
   FileEntry m_files[2];
   std::map<std::pair<int, int>, std::unique_ptr<Font>> m_fonts;
   GlyphAtlas m_atlas;

@@ -105,8 +105,10 @@ std::string Text::SourceFile() const {
 }
 
 bool Text::EnsureShaped() {
+  if (m_fontGeneration != FontLibrary::Shared().Generation()) m_shapeDirty = true;
   if (!m_shapeDirty) return m_font != nullptr;
   m_shapeDirty = false;
+  m_fontGeneration = FontLibrary::Shared().Generation();
   m_layoutValid = false;
   m_font = FontLibrary::Shared().Get(m_bold ? FontStyle::Bold : FontStyle::Regular,
                                      static_cast<int>(std::lround(m_fontSize)));

@@ -100,6 +100,7 @@ class Text : public Graphic {
 
   bool m_shapeDirty = true;
   Font* m_font = nullptr;
+  uint64_t m_fontGeneration = 0;
   std::vector<ShapedChar> m_chars;
   std::vector<float> m_lineWidths;
 

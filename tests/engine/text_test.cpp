@@ -104,6 +104,17 @@ TEST_F(TextTest, ShapesOnlyWhenTextStyleOrSizeChange) {
   EXPECT_EQ(Text::ShapeCount(), before + 3);
 }
 
+TEST_F(TextTest, ReplacingTheFontFileReshapesTextsThatUsedIt) {
+  text->SetText("寿司");
+  Draw();
+  const uint64_t before = Text::ShapeCount();
+  // The same file again still replaces the faces a shaped text points at.
+  FontLibrary::Shared().SetFontFile(FontStyle::Regular, "/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc");
+  Draw();
+  EXPECT_EQ(Text::ShapeCount(), before + 1);
+  EXPECT_EQ(list.QuadCount(), 2u);
+}
+
 TEST_F(TextTest, MissingCharacterLogsOnceNamingTheNodeAndTheRestDraws) {
   log::LogCapture capture;
   text->SetText("寿\U000F0000司");  // a private-use character no font has
