@@ -86,9 +86,11 @@ void Input::PointerDown(Vec2 p, SceneManager& scenes) {
   m_dragging = false;
   m_position = m_pressPosition = p;
   bool interactable = true;
-  m_pressedNode = HitTest(p, scenes, &interactable);
-  m_pressedInteractable = interactable;
-  m_pressed = m_pressedNode ? HandlerFor(m_pressedNode, interactable, false) : nullptr;
+  Node* hit = HitTest(p, scenes, &interactable);
+  m_pressed = hit ? HandlerFor(hit, interactable, false) : nullptr;
+  // Who would take the press over if it turns into a drag; found now, because the node may be
+  // gone by the time the pointer moves.
+  m_dragCandidate = hit ? HandlerFor(hit, interactable, true) : nullptr;
   if (m_pressed) m_pressed->OnPointerDown({p, p, {0, 0}});
 }
 
@@ -103,7 +105,7 @@ void Input::PointerMove(Vec2 p) {
     m_dragging = true;
     // A drag goes to the handler that wants drags (a scroll view holding the pressed button).
     PointerHandler* dragger = (m_pressed && m_pressed->WantsDrag()) ? m_pressed : nullptr;
-    if (!dragger && m_pressedNode) dragger = HandlerFor(m_pressedNode, m_pressedInteractable, true);
+    if (!dragger && m_dragCandidate && PointerHandler::IsAlive(m_dragCandidate)) dragger = m_dragCandidate;
     if (m_pressed && m_pressed != dragger) m_pressed->OnPointerUp({p, m_pressPosition, delta});
     m_pressed = dragger;
     if (m_pressed) m_pressed->OnBeginDrag({p, m_pressPosition, delta});
@@ -119,7 +121,7 @@ void Input::PointerUp(Vec2 p, SceneManager& scenes) {
   if (m_pressed && !PointerHandler::IsAlive(m_pressed)) m_pressed = nullptr;
   PointerHandler* pressed = m_pressed;
   m_pressed = nullptr;
-  m_pressedNode = nullptr;
+  m_dragCandidate = nullptr;
   if (!pressed) return;
   PointerEvent event{p, m_pressPosition, {0, 0}};
   if (m_dragging) {

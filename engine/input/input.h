@@ -98,9 +98,8 @@ class Input {
   bool m_down = false;
   bool m_dragging = false;
   Vec2 m_position, m_pressPosition;
-  PointerHandler* m_pressed = nullptr;
-  Node* m_pressedNode = nullptr;
-  bool m_pressedInteractable = true;
+  PointerHandler* m_pressed = nullptr;        // checked with IsAlive before use
+  PointerHandler* m_dragCandidate = nullptr;  // likewise
 };
 
 }  // namespace engine

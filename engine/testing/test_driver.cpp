@@ -35,6 +35,21 @@ void TestDriver::TapAt(Vec2 point) {
   m_app.RunFrames(1);
 }
 
+void TestDriver::PointerDown(Vec2 point) {
+  Send({InputEvent::Type::PointerDown, point, {}, 0});
+  m_app.RunFrames(1);
+}
+
+void TestDriver::PointerMove(Vec2 point) {
+  Send({InputEvent::Type::PointerMove, point, {}, 0});
+  m_app.RunFrames(1);
+}
+
+void TestDriver::PointerUp(Vec2 point) {
+  Send({InputEvent::Type::PointerUp, point, {}, 0});
+  m_app.RunFrames(1);
+}
+
 void TestDriver::Drag(Vec2 from, Vec2 to, int steps) {
   steps = std::max(1, steps);
   Send({InputEvent::Type::PointerDown, from, {}, 0});

@@ -19,6 +19,10 @@ class TestDriver {
   // is handled. False (with a log line) when no active node has this path.
   bool Tap(std::string_view path);
   void TapAt(Vec2 point);
+  // Single pointer steps, each followed by one frame.
+  void PointerDown(Vec2 point);
+  void PointerMove(Vec2 point);
+  void PointerUp(Vec2 point);
   // Drags from one point to another over a few frames.
   void Drag(Vec2 from, Vec2 to, int steps = 5);
   void PressBack();

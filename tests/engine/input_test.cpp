@@ -78,6 +78,19 @@ TEST_F(InputTest, APressThatDragsAwayIsNoTap) {
   EXPECT_EQ(upperTaps, 1);
 }
 
+TEST_F(InputTest, AButtonDestroyedWhileHeldGetsNothingMore) {
+  driver->PointerDown({300, 300});
+  upper->GetNode().Parent()->Destroy();  // gone at the end of the next frame
+  driver->RunFrames(1);
+  driver->PointerMove({305, 300});
+  driver->PointerMove({500, 300});  // past the drag threshold
+  driver->PointerUp({500, 300});
+  EXPECT_EQ(upperTaps, 0);
+  EXPECT_EQ(lowerTaps, 0);
+  driver->TapAt({300, 300});  // and the button below is reachable now
+  EXPECT_EQ(lowerTaps, 1);
+}
+
 TEST_F(InputTest, BackIsOneEventPerPressAndTextGoesToTheFocus) {
   int backs = 0;
   int id = app->GetInput().AddBackListener([&backs] { ++backs; });
