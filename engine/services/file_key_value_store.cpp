@@ -35,7 +35,8 @@ std::string Encode(const std::map<std::string, MemoryKeyValueStore::Value>& valu
 std::string Decode(const std::string& text, std::map<std::string, MemoryKeyValueStore::Value>& out) {
   nlohmann::json doc = nlohmann::json::parse(text, nullptr, false);
   if (doc.is_discarded() || !doc.is_object()) return "not a JSON object";
-  if (doc.value("format", "") != kFormat) return "not a key-value store";
+  auto format = doc.find("format");
+  if (format == doc.end() || !format->is_string() || *format != kFormat) return "not a key-value store";
   auto values = doc.find("values");
   if (values == doc.end() || !values->is_object()) return "no values";
   for (auto it = values->begin(); it != values->end(); ++it) {

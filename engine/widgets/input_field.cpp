@@ -1,5 +1,6 @@
 #include "engine/widgets/input_field.h"
 
+#include "engine/core/json_fields.h"
 #include "engine/core/node.h"
 #include "engine/text/text.h"
 
@@ -39,11 +40,11 @@ void InputField::Load(const nlohmann::json& data, const LoadContext& context) {
     else if (type == "MultiLineNewline") lineType = LineType::MultiLineNewline;
     else context.Warn("unknown lineType " + type);
   }
-  characterLimit = data.value("characterLimit", characterLimit);
-  interactable = data.value("interactable", interactable);
-  m_text = data.value("text", m_text);
-  m_textPath = data.value("textComponent", "");
-  m_placeholderPath = data.value("placeholder", "");
+  ReadField(data, "characterLimit", characterLimit, context);
+  ReadField(data, "interactable", interactable, context);
+  ReadField(data, "text", m_text, context);
+  ReadField(data, "textComponent", m_textPath, context);
+  ReadField(data, "placeholder", m_placeholderPath, context);
 }
 
 void InputField::Awake() {

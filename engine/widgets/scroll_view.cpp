@@ -2,18 +2,19 @@
 
 #include <cmath>
 
+#include "engine/core/json_fields.h"
 #include "engine/core/clock.h"
 #include "engine/core/node.h"
 #include "engine/render/canvas.h"
 
 namespace engine {
 
-void ScrollView::Load(const nlohmann::json& data, const LoadContext&) {
-  horizontal = data.value("horizontal", horizontal);
-  vertical = data.value("vertical", vertical);
-  inertia = data.value("inertia", inertia);
-  decelerationRate = data.value("decelerationRate", decelerationRate);
-  m_contentPath = data.value("content", "");
+void ScrollView::Load(const nlohmann::json& data, const LoadContext& context) {
+  ReadField(data, "horizontal", horizontal, context);
+  ReadField(data, "vertical", vertical, context);
+  ReadField(data, "inertia", inertia, context);
+  ReadField(data, "decelerationRate", decelerationRate, context);
+  ReadField(data, "content", m_contentPath, context);
 }
 
 void ScrollView::Awake() {

@@ -3,16 +3,17 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/core/json_fields.h"
 #include "engine/core/node.h"
 
 namespace engine {
 
 // ---- Toggle ----
 
-void Toggle::Load(const nlohmann::json& data, const LoadContext&) {
-  interactable = data.value("interactable", interactable);
-  m_isOn = data.value("isOn", m_isOn);
-  m_graphicPath = data.value("graphic", "");
+void Toggle::Load(const nlohmann::json& data, const LoadContext& context) {
+  ReadField(data, "interactable", interactable, context);
+  ReadField(data, "isOn", m_isOn, context);
+  ReadField(data, "graphic", m_graphicPath, context);
 }
 
 void Toggle::Awake() {
@@ -33,14 +34,14 @@ void Toggle::SetIsOn(bool on) {
 
 // ---- Slider ----
 
-void Slider::Load(const nlohmann::json& data, const LoadContext&) {
-  minValue = data.value("minValue", minValue);
-  maxValue = data.value("maxValue", maxValue);
-  wholeNumbers = data.value("wholeNumbers", wholeNumbers);
-  interactable = data.value("interactable", interactable);
-  m_value = data.value("value", m_value);
-  m_fillPath = data.value("fillRect", "");
-  m_handlePath = data.value("handleRect", "");
+void Slider::Load(const nlohmann::json& data, const LoadContext& context) {
+  ReadField(data, "minValue", minValue, context);
+  ReadField(data, "maxValue", maxValue, context);
+  ReadField(data, "wholeNumbers", wholeNumbers, context);
+  ReadField(data, "interactable", interactable, context);
+  ReadField(data, "value", m_value, context);
+  ReadField(data, "fillRect", m_fillPath, context);
+  ReadField(data, "handleRect", m_handlePath, context);
 }
 
 void Slider::Awake() {

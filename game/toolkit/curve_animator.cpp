@@ -1,7 +1,9 @@
 #include "game/toolkit/curve_animator.h"
 
 #include <algorithm>
+#include <cmath>
 
+#include "engine/core/json_fields.h"
 #include "engine/core/clock.h"
 #include "engine/core/node.h"
 #include "engine/render/canvas.h"
@@ -17,12 +19,23 @@ engine::Color LerpColor(const engine::Color& a, const engine::Color& b, float c)
   return {a.r + (b.r - a.r) * c, a.g + (b.g - a.g) * c, a.b + (b.b - a.b) * c, a.a + (b.a - a.a) * c};
 }
 
-void ReadVec3(const nlohmann::json& data, const char* key, engine::Vec3& out) {
+void ReadVec3(const nlohmann::json& data, const char* key, engine::Vec3& out, const engine::LoadContext& context) {
   auto it = data.find(key);
-  if (it == data.end() || !it->is_array() || it->size() < 2) return;
-  out.x = (*it)[0].get<float>();
-  out.y = (*it)[1].get<float>();
-  out.z = it->size() > 2 ? (*it)[2].get<float>() : 0.0f;
+  if (it == data.end()) return;
+  if (!it->is_array() || it->size() < 2 || it->size() > 3) {
+    context.Warn(std::string("bad vector ") + key);
+    return;
+  }
+  float values[3] = {0, 0, 0};
+  for (size_t i = 0; i < it->size(); ++i) {
+    const nlohmann::json& value = (*it)[i];
+    if (!value.is_number() || !std::isfinite(value.get<double>())) {
+      context.Warn(std::string("bad vector ") + key);
+      return;
+    }
+    values[i] = value.get<float>();
+  }
+  out = {values[0], values[1], values[2]};
 }
 
 void ReadCurve(const nlohmann::json& data, const char* key, AnimationCurve& out, const engine::LoadContext& context) {
@@ -38,39 +51,45 @@ void ReadColorField(const nlohmann::json& data, const char* key, engine::Color& 
 
 }  // namespace
 
+int ReadStyle(const nlohmann::json& data, int fallback, const engine::LoadContext& context) {
+  auto it = data.find("style");
+  if (it == data.end()) return fallback;
+  if (it->is_string() && (*it == "Once" || *it == "Loop")) return *it == "Loop" ? 1 : 0;
+  if (it->is_number_integer() && (*it == 0 || *it == 1)) return it->get<int>();
+  context.Warn("style is neither Once nor Loop (ignored)");
+  return fallback;
+}
+
 void ApplyColor(engine::Node& node, const engine::Color& color) {
   for (engine::Graphic* graphic : node.GetComponents<engine::Graphic>()) graphic->color = color;
   if (auto* group = node.GetComponent<engine::CanvasGroup>()) group->alpha = color.a;
 }
 
 void CurveAnimator::Load(const nlohmann::json& data, const engine::LoadContext& context) {
-  if (data.contains("style")) {
-    int value = data["style"].is_string() ? (data["style"] == "Loop" ? 1 : 0) : data["style"].get<int>();
-    style = static_cast<EStyle>(value);
-  }
-  playOnAwake = data.value("playOnAwake", playOnAwake);
-  duration = data.value("duration", duration);
-  delay = data.value("delay", delay);
-  isReverse = data.value("isReverse", isReverse);
-  resetStartPos = data.value("resetStartPos", resetStartPos);
-  enablePosition = data.value("enablePosition", enablePosition);
-  ReadVec3(data, "positionFrom", positionFrom);
-  ReadVec3(data, "positionTo", positionTo);
+  style = static_cast<EStyle>(ReadStyle(data, static_cast<int>(style), context));
+  engine::ReadField(data, "playOnAwake", playOnAwake, context);
+  engine::ReadField(data, "duration", duration, context);
+  engine::ReadField(data, "delay", delay, context);
+  engine::ReadField(data, "isReverse", isReverse, context);
+  engine::ReadField(data, "resetStartPos", resetStartPos, context);
+  engine::ReadField(data, "enablePosition", enablePosition, context);
+  ReadVec3(data, "positionFrom", positionFrom, context);
+  ReadVec3(data, "positionTo", positionTo, context);
   ReadCurve(data, "positionAnimationCurve", positionAnimationCurve, context);
-  enableRotation = data.value("enableRotation", enableRotation);
-  isRotationY = data.value("isRotationY", isRotationY);
-  rotationFrom = data.value("rotationFrom", rotationFrom);
-  rotationTo = data.value("rotationTo", rotationTo);
+  engine::ReadField(data, "enableRotation", enableRotation, context);
+  engine::ReadField(data, "isRotationY", isRotationY, context);
+  engine::ReadField(data, "rotationFrom", rotationFrom, context);
+  engine::ReadField(data, "rotationTo", rotationTo, context);
   ReadCurve(data, "rotationAnimationCurve", rotationAnimationCurve, context);
-  enableScale = data.value("enableScale", enableScale);
-  scaleSyncXY = data.value("scaleSyncXY", scaleSyncXY);
-  scaleFrom = data.value("scaleFrom", scaleFrom);
-  scaleTo = data.value("scaleTo", scaleTo);
+  engine::ReadField(data, "enableScale", enableScale, context);
+  engine::ReadField(data, "scaleSyncXY", scaleSyncXY, context);
+  engine::ReadField(data, "scaleFrom", scaleFrom, context);
+  engine::ReadField(data, "scaleTo", scaleTo, context);
   ReadCurve(data, "scaleAnimationCurve", scaleAnimationCurve, context);
-  scaleFromY = data.value("scaleFromY", scaleFromY);
-  scaleToY = data.value("scaleToY", scaleToY);
+  engine::ReadField(data, "scaleFromY", scaleFromY, context);
+  engine::ReadField(data, "scaleToY", scaleToY, context);
   ReadCurve(data, "scaleAnimationCurveY", scaleAnimationCurveY, context);
-  enableColor = data.value("enableColor", enableColor);
+  engine::ReadField(data, "enableColor", enableColor, context);
   ReadColorField(data, "colorFrom", colorFrom, context);
   ReadColorField(data, "colorTo", colorTo, context);
   ReadCurve(data, "colorAnimationCurve", colorAnimationCurve, context);

@@ -80,6 +80,9 @@ class CurveAnimator : public engine::Behaviour {
   engine::SequenceId m_delay = 0;
 };
 
+// Reads "style": "Once"/"Loop" or 0/1; anything else is warned about and leaves the fallback.
+int ReadStyle(const nlohmann::json& data, int fallback, const engine::LoadContext& context);
+
 // Gives a colour to the node's graphics (images, texts), and its alpha to a canvas group.
 void ApplyColor(engine::Node& node, const engine::Color& color);
 

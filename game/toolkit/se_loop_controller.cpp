@@ -1,14 +1,15 @@
 #include "game/toolkit/se_loop_controller.h"
 
+#include "engine/core/json_fields.h"
 #include "engine/core/node.h"
 
 namespace Zuno {
 
-void SELoopController::Load(const nlohmann::json& data, const engine::LoadContext&) {
-  seName = data.value("seName", seName);
-  duration = data.value("duration", duration);
-  delay = data.value("delay", delay);
-  playOnAwake = data.value("playOnAwake", playOnAwake);
+void SELoopController::Load(const nlohmann::json& data, const engine::LoadContext& context) {
+  engine::ReadField(data, "seName", seName, context);
+  engine::ReadField(data, "duration", duration, context);
+  engine::ReadField(data, "delay", delay, context);
+  engine::ReadField(data, "playOnAwake", playOnAwake, context);
 }
 
 void SELoopController::OnEnable() {

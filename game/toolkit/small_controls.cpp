@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 
+#include "engine/core/json_fields.h"
 #include "engine/core/clock.h"
 #include "engine/core/log.h"
 #include "engine/core/node.h"
@@ -41,10 +42,10 @@ void SlideNumberEffectController::SetTickPlayer(std::function<void(const std::st
 double SlideNumberEffectController::LastTickTime() { return g_lastTickTime; }
 void SlideNumberEffectController::ResetLastTickTime() { g_lastTickTime = -std::numeric_limits<double>::infinity(); }
 
-void SlideNumberEffectController::Load(const nlohmann::json& data, const engine::LoadContext&) {
-  defaultDuration = data.value("defaultDuration", defaultDuration);
-  isEnableSe = data.value("isEnableSe", isEnableSe);
-  seName = data.value("seName", seName);
+void SlideNumberEffectController::Load(const nlohmann::json& data, const engine::LoadContext& context) {
+  engine::ReadField(data, "defaultDuration", defaultDuration, context);
+  engine::ReadField(data, "isEnableSe", isEnableSe, context);
+  engine::ReadField(data, "seName", seName, context);
 }
 
 void SlideNumberEffectController::Show() {
@@ -130,9 +131,9 @@ engine::SequenceId DelayExtentions::DelayMethod(engine::Node* owner, float delay
 
 // ---- ProgressBar ----
 
-void ProgressBar::Load(const nlohmann::json& data, const engine::LoadContext&) {
-  barMinSize = data.value("barMinSize", barMinSize);
-  m_barPath = data.value("barRect", "");
+void ProgressBar::Load(const nlohmann::json& data, const engine::LoadContext& context) {
+  engine::ReadField(data, "barMinSize", barMinSize, context);
+  engine::ReadField(data, "barRect", m_barPath, context);
 }
 
 void ProgressBar::Awake() {
@@ -161,11 +162,11 @@ void ProgressBar::SetBarSizeByRate(float rate) {
 
 // ---- ToggleSwitchController ----
 
-void ToggleSwitchController::Load(const nlohmann::json& data, const engine::LoadContext&) {
-  duration = data.value("duration", duration);
-  m_isOn = data.value("isOn", m_isOn);
-  m_buttonPath = data.value("button", "");
-  m_backgroundPath = data.value("inactiveBackground", "");
+void ToggleSwitchController::Load(const nlohmann::json& data, const engine::LoadContext& context) {
+  engine::ReadField(data, "duration", duration, context);
+  engine::ReadField(data, "isOn", m_isOn, context);
+  engine::ReadField(data, "button", m_buttonPath, context);
+  engine::ReadField(data, "inactiveBackground", m_backgroundPath, context);
 }
 
 void ToggleSwitchController::Awake() {

@@ -1,5 +1,6 @@
 #include "game/toolkit/sound_controls.h"
 
+#include "engine/core/json_fields.h"
 #include "engine/core/component_registry.h"
 #include "engine/core/node.h"
 #include "engine/input/button.h"
@@ -27,8 +28,8 @@ void BgmVolumeSliderController::Start() {
   };
 }
 
-void SeVolumeSliderController::Load(const nlohmann::json& data, const engine::LoadContext&) {
-  seName = data.value("seName", seName);
+void SeVolumeSliderController::Load(const nlohmann::json& data, const engine::LoadContext& context) {
+  engine::ReadField(data, "seName", seName, context);
 }
 
 void SeVolumeSliderController::Start() {
@@ -47,9 +48,9 @@ void SeVolumeSliderController::Start() {
   };
 }
 
-void SoundButtonController::Load(const nlohmann::json& data, const engine::LoadContext&) {
-  m_onPath = data.value("onImage", m_onPath);
-  m_offPath = data.value("offImage", m_offPath);
+void SoundButtonController::Load(const nlohmann::json& data, const engine::LoadContext& context) {
+  engine::ReadField(data, "onImage", m_onPath, context);
+  engine::ReadField(data, "offImage", m_offPath, context);
 }
 
 void SoundButtonController::Awake() {

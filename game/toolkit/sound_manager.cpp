@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "engine/core/json_fields.h"
 #include "engine/core/clock.h"
 #include "engine/core/log.h"
 #include "engine/services/services.h"
@@ -87,8 +88,8 @@ SoundManager::SoundManager() : SoundManager(engine::CurrentServices().audio, eng
 
 SoundManager::SoundManager(engine::Audio* audio, engine::KeyValueStore* store) : m_audio(audio), m_store(store) {}
 
-void SoundManager::Load(const nlohmann::json& data, const engine::LoadContext&) {
-  isDebugLog = data.value("isDebugLog", isDebugLog);
+void SoundManager::Load(const nlohmann::json& data, const engine::LoadContext& context) {
+  engine::ReadField(data, "isDebugLog", isDebugLog, context);
 }
 
 void SoundManager::doAwake() {

@@ -1,19 +1,19 @@
 #include "game/toolkit/sprite_animator.h"
 
+#include "engine/core/json_fields.h"
 #include "engine/core/node.h"
 #include "engine/render/image.h"
+#include "game/toolkit/curve_animator.h"
 
 namespace Zuno {
 
 void SpriteAnimator::Load(const nlohmann::json& data, const engine::LoadContext& context) {
-  if (data.contains("style")) {
-    style = data["style"].is_string() ? (data["style"] == "Loop" ? EStyle::Loop : EStyle::Once)
-                                      : static_cast<EStyle>(data["style"].get<int>());
-  }
-  playOnAwake = data.value("playOnAwake", playOnAwake);
-  oneFrameSec = data.value("oneFrameSec", oneFrameSec);
+  style = static_cast<EStyle>(ReadStyle(data, static_cast<int>(style), context));
+  engine::ReadField(data, "playOnAwake", playOnAwake, context);
+  engine::ReadField(data, "oneFrameSec", oneFrameSec, context);
   // "sprites": [["atlas", "name"], ...] or, with "atlas" given once, ["name", ...].
-  std::string atlas = data.value("atlas", "");
+  std::string atlas;
+  engine::ReadField(data, "atlas", atlas, context);
   if (auto it = data.find("sprites"); it != data.end() && it->is_array()) {
     sprites.clear();
     for (const auto& entry : *it) {
