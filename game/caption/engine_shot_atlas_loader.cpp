@@ -15,9 +15,11 @@ class EngineAtlas : public ShotAtlasLoader::Atlas {
   const engine::Atlas& m_atlas;
 };
 
+// Kept to the very end of the program: views still in a scene at exit give their pictures back to
+// it while the other statics go.
 std::unique_ptr<ShotSpriteManager>& Single() {
-  static std::unique_ptr<ShotSpriteManager> instance;
-  return instance;
+  static auto* instance = new std::unique_ptr<ShotSpriteManager>();
+  return *instance;
 }
 
 }  // namespace
