@@ -416,18 +416,21 @@ int main(int argc, char** argv) {
   }
   std::printf("server load: %d keep-alive connections, %d server threads, %u cores\n", options.connections,
               options.threads, std::thread::hardware_concurrency());
-  server::ServerProcess reference;
-  std::string error;
-  if (!reference.Start(SUSHI_REFERENCE_PROGRAM, {std::to_string(options.threads)}, &error)) {
-    std::printf("reference: %s\n", error.c_str());
-    return 1;
-  }
-  PhaseResult ref = RunPhase("2-byte body", reference.Port(), options.connections,
-                             std::max<long>(options.connections, static_cast<long>(300000 * options.scale)),
-                             [](int, long) { return Request{"GET", "/", "", {}, 200}; });
-  reference.Stop();
-  Print("reference", ref, ref.perSecond, 0);
   int failures = 0;
-  for (const auto& store : options.stores) failures += RunStore(options, store, ref.perSecond);
+  for (const auto& store : options.stores) {
+    // The machine is shared: the reference runs right before each store, on the same connections.
+    server::ServerProcess reference;
+    std::string error;
+    if (!reference.Start(SUSHI_REFERENCE_PROGRAM, {std::to_string(options.threads)}, &error)) {
+      std::printf("reference: %s\n", error.c_str());
+      return 1;
+    }
+    PhaseResult ref = RunPhase("2-byte body", reference.Port(), options.connections,
+                               std::max<long>(options.connections, static_cast<long>(300000 * options.scale)),
+                               [](int, long) { return Request{"GET", "/", "", {}, 200}; });
+    reference.Stop();
+    Print("reference", ref, ref.perSecond, 0);
+    failures += RunStore(options, store, ref.perSecond);
+  }
   return failures == 0 ? 0 : 1;
 }

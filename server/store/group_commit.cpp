@@ -66,6 +66,7 @@ bool GroupCommitter::Start(std::string* error) {
   }
   for (auto& connection : connections_) threads_.emplace_back([this, c = connection.get()] { Run(c); });
   completer_ = std::thread([this] { Complete(); });
+  if (connections_.front()->NeedsSync()) syncer_ = std::thread([this] { SyncLoop(); });
   return true;
 }
 
@@ -93,6 +94,12 @@ void GroupCommitter::Stop() {
   ready_.notify_all();
   for (auto& thread : threads_) thread.join();
   threads_.clear();
+  {
+    std::lock_guard lock(syncMutex_);
+    syncDone_ = true;
+  }
+  syncReady_.notify_all();
+  if (syncer_.joinable()) syncer_.join();
   connections_.clear();
   {
     std::lock_guard lock(doneMutex_);
@@ -100,6 +107,29 @@ void GroupCommitter::Stop() {
   }
   doneReady_.notify_all();
   if (completer_.joinable()) completer_.join();
+}
+
+void GroupCommitter::SyncLoop() {
+  for (;;) {
+    std::vector<std::unique_ptr<WriteOp>> batch;
+    {
+      std::unique_lock lock(syncMutex_);
+      syncReady_.wait(lock, [&] { return syncDone_ || !unsynced_.empty(); });
+      if (unsynced_.empty()) return;
+      batch.swap(unsynced_);
+    }
+    // One flush makes every batch committed so far durable.
+    if (!connections_.front()->Sync()) {
+      for (auto& op : batch) {
+        if (op->error.status == StoreStatus::kOk) op->error = {StoreStatus::kUnavailable, "the store could not flush to disk"};
+      }
+    }
+    {
+      std::lock_guard lock(doneMutex_);
+      finished_.push_back(std::move(batch));
+    }
+    doneReady_.notify_one();
+  }
 }
 
 void GroupCommitter::Complete() {
@@ -134,11 +164,19 @@ void GroupCommitter::Run(WriteConnection* connection) {
       if (!queue_.empty()) ready_.notify_one();
     }
     RunBatch(connection, batch);
-    {
-      std::lock_guard lock(doneMutex_);
-      finished_.push_back(std::move(batch));
+    if (connection->NeedsSync()) {
+      {
+        std::lock_guard lock(syncMutex_);
+        for (auto& op : batch) unsynced_.push_back(std::move(op));
+      }
+      syncReady_.notify_one();
+    } else {
+      {
+        std::lock_guard lock(doneMutex_);
+        finished_.push_back(std::move(batch));
+      }
+      doneReady_.notify_one();
     }
-    doneReady_.notify_one();
     batch.clear();  // moved from: empty again
   }
 }

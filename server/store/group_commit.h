@@ -26,6 +26,10 @@ class WriteConnection {
   virtual ~WriteConnection() = default;
   virtual SqlOutcome Begin() = 0;
   virtual SqlOutcome Commit() = 0;
+  // Stores whose commit returns before the data reaches the disk make it durable here; a batch
+  // is answered only after a Sync() that began after its commit. Called from another thread.
+  virtual bool NeedsSync() const { return false; }
+  virtual bool Sync() { return true; }
   virtual void Rollback() = 0;
   virtual std::string LastError() = 0;
 
@@ -77,6 +81,7 @@ class GroupCommitter {
  private:
   void Run(WriteConnection* connection);
   void Complete();
+  void SyncLoop();
   void RunBatch(WriteConnection* connection, std::vector<std::unique_ptr<WriteOp>>& batch);
   SqlOutcome Apply(WriteConnection* connection, std::vector<std::unique_ptr<WriteOp>>& batch, std::size_t* failedAt);
 
@@ -96,6 +101,12 @@ class GroupCommitter {
   std::condition_variable doneReady_;
   std::deque<std::vector<std::unique_ptr<WriteOp>>> finished_;
   bool writersDone_ = false;
+  // Committed batches waiting for their Sync (stores that need one).
+  std::thread syncer_;
+  std::mutex syncMutex_;
+  std::condition_variable syncReady_;
+  std::vector<std::unique_ptr<WriteOp>> unsynced_;
+  bool syncDone_ = false;
 };
 
 }  // namespace server

@@ -18,6 +18,7 @@ namespace server {
 namespace {
 
 const char* kSchema = R"(
+SET client_min_messages TO warning;
 CREATE TABLE IF NOT EXISTS objects(
   class text NOT NULL, id text NOT NULL, created_at bigint NOT NULL, updated_at bigint NOT NULL,
   owner text NOT NULL, data jsonb NOT NULL, PRIMARY KEY(class, id));

@@ -1,6 +1,8 @@
 #include "server/store/sqlite/sqlite_store.h"
 
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <unistd.h>
 
 #include <condition_variable>
 #include <chrono>
@@ -56,10 +58,13 @@ class Connection {
       return false;
     }
     sqlite3_busy_timeout(db_, 5000);
-    // FULL: every commit reaches the disk before it is acknowledged. The writer never checkpoints
-    // itself; a background connection does, so that no commit waits for one.
-    std::string pragmas = "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL; PRAGMA cache_size=-8000;";
-    if (writer) pragmas += "PRAGMA wal_autocheckpoint=0;" + std::string(kSchema);
+    // The writer commits without waiting for the disk (synchronous=NORMAL) and the group commit
+    // flushes the log itself (SqliteWriter::Sync) before it acknowledges, so that the next batch
+    // runs while the last one is flushed. Checkpoints keep their own syncs. The writer never
+    // checkpoints itself; a background connection does, so that no commit waits for one.
+    std::string pragmas = "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA cache_size=-8000;";
+    // Small pages: a verdict rewrites one entry and one mark, and every changed page goes to the log.
+    if (writer) pragmas += "PRAGMA page_size=1024; PRAGMA wal_autocheckpoint=0;" + std::string(kSchema);
     if (!Exec(pragmas)) {
       *error = "cannot prepare " + path + ": " + sqlite3_errmsg(db_);
       return false;
@@ -150,7 +155,17 @@ std::string ColumnOf(FieldKind kind, const std::string& field, std::vector<Bindi
 
 class SqliteWriter : public WriteConnection {
  public:
-  explicit SqliteWriter(std::unique_ptr<Connection> connection) : c_(std::move(connection)) {}
+  SqliteWriter(std::unique_ptr<Connection> connection, std::string path)
+      : c_(std::move(connection)), walPath_(std::move(path) + "-wal") {}
+  ~SqliteWriter() override {
+    if (walFd_ >= 0) ::close(walFd_);
+  }
+
+  bool NeedsSync() const override { return true; }
+  bool Sync() override {
+    if (walFd_ < 0) walFd_ = ::open(walPath_.c_str(), O_RDONLY | O_CLOEXEC);
+    return walFd_ >= 0 && ::fdatasync(walFd_) == 0;
+  }
 
   SqlOutcome Begin() override { return Outcome(c_->Run("BEGIN IMMEDIATE", {}) >= 0); }
   SqlOutcome Commit() override { return Outcome(c_->Run("COMMIT", {}) >= 0); }
@@ -275,6 +290,8 @@ class SqliteWriter : public WriteConnection {
   }
 
   std::unique_ptr<Connection> c_;
+  std::string walPath_;
+  int walFd_ = -1;
 };
 
 class SqliteStore : public Store {
@@ -285,7 +302,7 @@ class SqliteStore : public Store {
         writer_(1, options.maxBatch, options.groupCommitMicros, [this](std::string* error) -> std::unique_ptr<WriteConnection> {
           auto connection = std::make_unique<Connection>();
           if (!connection->Open(path_, true, error)) return nullptr;
-          return std::make_unique<SqliteWriter>(std::move(connection));
+          return std::make_unique<SqliteWriter>(std::move(connection), path_);
         }) {}
 
   ~SqliteStore() override { Close(); }
