@@ -1,0 +1,34 @@
+#pragma once
+// The yes/no dialog (shut DIALOG): a text, a yes action, and a no button shown on request.
+#include <functional>
+#include <string>
+
+#include "game/screens/screen_singleton.h"
+
+namespace engine {
+class Text;
+class Node;
+}  // namespace engine
+class ShutCanvas;
+
+class DialogPanel : public ScreenSingleton<DialogPanel> {
+ public:
+  static constexpr const char* kTypeName = "DialogPanel";
+  // Fills the dialog and opens it; opening it again replaces the action.
+  void Setup(const std::string& main_text, std::function<void()> yes_callback, bool is_enable_no);
+  void YesButtonOnClick();
+  void NoButtonOnClick();
+
+  const std::string& MainText() const;
+  bool IsNoButtonShown() const;
+
+  void Start() override;
+
+ protected:
+  void doAwake() override;
+
+ private:
+  engine::Text* mainText = nullptr;
+  engine::Node* noButton = nullptr;
+  std::function<void()> yesCallback;
+};
