@@ -120,18 +120,4 @@ class Singleton {
 
 }  // namespace Zuno
 
-// A data asset with one loaded instance, reachable as Entity once the asset has been loaded.
-template <class T>
-class SingletonAsset {
- public:
-  static inline T* Entity = nullptr;
-
-  virtual ~SingletonAsset() {
-    if (Entity == this) Entity = nullptr;
-  }
-  // Called by the loader when the asset's data is in place.
-  void OnLoaded() {
-    Entity = static_cast<T*>(this);
-    engine::log::Info("Databse:" + Zuno::TypeName<T>() + " ready");
-  }
-};
+// The data-asset singleton (SingletonAsset) is game/catalogue/singleton_asset.h, beside the data sets.

@@ -17,8 +17,6 @@ class Keeper : public Zuno::PersistentSceneSingleton<Keeper> {};
 
 class Lazy : public Util::SceneSingleton<Lazy> {};
 
-class Table : public SingletonAsset<Table> {};
-
 class Counter : public Zuno::Singleton<Counter> {
  public:
   int value = 0;
@@ -70,16 +68,8 @@ TEST_F(SingletonTest, UtilSceneSingletonCreatesAMissingObjectAndYieldsNoneWhileQ
   Util::SetApplicationQuitting(false);
 }
 
-TEST(SingletonAsset, EntityIsSetWhenTheAssetLoads) {
-  engine::log::LogCapture capture;
-  EXPECT_EQ(Table::Entity, nullptr);
-  {
-    Table table;
-    table.OnLoaded();
-    EXPECT_EQ(Table::Entity, &table);
-    EXPECT_EQ(capture.Count("Databse:Table ready"), 1u);
-  }
-  EXPECT_EQ(Table::Entity, nullptr);
+TEST(Singleton, APlainSingletonIsMadeOnceOnFirstUse) {
   Counter::Instance().value = 3;
   EXPECT_EQ(Counter::Instance().value, 3);
+  EXPECT_EQ(&Counter::Instance(), &Counter::Instance());
 }
