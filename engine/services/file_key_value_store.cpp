@@ -68,6 +68,15 @@ bool WriteAll(int fd, const std::string& bytes) {
   return true;
 }
 
+// True when the key already holds this very value of this kind (a write would change nothing).
+template <class T>
+bool Holds(const std::map<std::string, MemoryKeyValueStore::Value>& values, const std::string& key, const T& value) {
+  auto it = values.find(key);
+  if (it == values.end()) return false;
+  const T* held = std::get_if<T>(&it->second);
+  return held && *held == value;
+}
+
 }  // namespace
 
 bool WriteFileAtomically(const std::filesystem::path& file, const std::string& bytes) {
@@ -150,16 +159,19 @@ void FileKeyValueStore::Load() {
 }
 
 void FileKeyValueStore::SetInt(const std::string& key, int value) {
+  if (Holds<int>(m_values, key, value)) return;
   MemoryKeyValueStore::SetInt(key, value);
   m_dirty = true;
 }
 
 void FileKeyValueStore::SetFloat(const std::string& key, float value) {
+  if (Holds<float>(m_values, key, value)) return;
   MemoryKeyValueStore::SetFloat(key, value);
   m_dirty = true;
 }
 
 void FileKeyValueStore::SetString(const std::string& key, const std::string& value) {
+  if (Holds<std::string>(m_values, key, value)) return;
   MemoryKeyValueStore::SetString(key, value);
   m_dirty = true;
 }
@@ -169,6 +181,8 @@ void FileKeyValueStore::DeleteKey(const std::string& key) {
 }
 
 bool FileKeyValueStore::Save() {
+  // Settings screens save on every slider step; an unchanged store is not rewritten.
+  if (!m_dirty) return true;
   if (!WriteFileAtomically(m_file, Encode(m_values))) return false;
   m_dirty = false;
   return true;

@@ -172,3 +172,19 @@ TEST(FileKeyValueStore, KillingTheWriterNeverLosesTheLastSavedValues) {
   }
   std::printf("killed in the middle of a write %d times of 60\n", torn_writes);
 }
+
+TEST(FileKeyValueStore, OnlyAChangeMakesTheNextSaveWrite) {
+  fs::path file = FreshFolder("unchanged") / "prefs.json";
+  engine::FileKeyValueStore store(file);
+  store.SetFloat("SoundManagerDataBgmVolumeKey", 0.5f);
+  ASSERT_TRUE(store.Save());
+  fs::remove(file);  // a rewrite would bring it back
+  store.SetFloat("SoundManagerDataBgmVolumeKey", 0.5f);
+  EXPECT_FALSE(store.HasUnsavedChanges());
+  EXPECT_TRUE(store.Save());
+  EXPECT_FALSE(fs::exists(file));
+  store.SetInt("SoundManagerDataBgmVolumeKey", 1);  // another kind is a change
+  EXPECT_TRUE(store.HasUnsavedChanges());
+  EXPECT_TRUE(store.Save());
+  EXPECT_TRUE(fs::exists(file));
+}
