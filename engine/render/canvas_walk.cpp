@@ -35,7 +35,7 @@ class CanvasWalker {
       if (!component->IsEnabled()) continue;
       Component* c = component.get();
       if (auto* canvas = dynamic_cast<Canvas*>(c)) {
-        state.layer = NewLayer(canvas->sortingOrder);
+        if (!state.layer || canvas->overrideSorting) state.layer = NewLayer(canvas->sortingOrder);
       } else if (auto* group = dynamic_cast<CanvasGroup*>(c)) {
         if (group->ignoreParentGroups) {
           state.alpha = group->alpha;

@@ -57,6 +57,17 @@ TEST_F(RenderTest, CanvasesDrawBySortingOrderAndChildrenOverParents) {
   EXPECT_EQ(Pixel(360, 160)[1], 255);
   EXPECT_EQ(Pixel(10, 10)[0], 0);  // background
   EXPECT_EQ(list.Commands().size(), 1u);  // all plain-colour quads batch into one call
+
+  // A nested canvas draws inside its parent's layer unless it overrides the sorting.
+  Node* nested = MakeBox(bottom, "Nested", {600, 600, 100, 100}, {1, 1, 1, 1});
+  nested->AddComponent<Canvas>()->sortingOrder = -5;
+  MakeBox(top, "TopCover", {600, 600, 100, 100}, {0, 0, 0, 1});
+  Draw();
+  EXPECT_EQ(Pixel(650, 650)[0], 0);  // still in the bottom layer, under the top canvas
+  nested->GetComponent<Canvas>()->overrideSorting = true;
+  nested->GetComponent<Canvas>()->sortingOrder = 20;
+  Draw();
+  EXPECT_EQ(Pixel(650, 650)[0], 255);  // its own layer, above everything
 }
 
 TEST_F(RenderTest, GroupsFadeMasksClipAndInactiveNodesVanish) {
