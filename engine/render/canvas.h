@@ -9,9 +9,9 @@ class Canvas : public Component {
  public:
   // Higher orders draw later (on top) and are hit first. Equal orders keep tree order.
   int sortingOrder = 0;
-  // A canvas inside another one draws as part of it, in tree order, unless it overrides the
-  // sorting: then it is a layer of its own with its own sortingOrder.
-  bool overrideSorting = false;
+  // A canvas inside another one is a layer of its own with its own sortingOrder; with
+  // overrideSorting false it draws as part of its parent canvas instead, in tree order.
+  bool overrideSorting = true;
   void Load(const nlohmann::json& data, const LoadContext& context) override;
 };
 

@@ -58,16 +58,15 @@ TEST_F(RenderTest, CanvasesDrawBySortingOrderAndChildrenOverParents) {
   EXPECT_EQ(Pixel(10, 10)[0], 0);  // background
   EXPECT_EQ(list.Commands().size(), 1u);  // all plain-colour quads batch into one call
 
-  // A nested canvas draws inside its parent's layer unless it overrides the sorting.
+  // A nested canvas is a layer of its own, unless told to draw as part of its parent.
   Node* nested = MakeBox(bottom, "Nested", {600, 600, 100, 100}, {1, 1, 1, 1});
-  nested->AddComponent<Canvas>()->sortingOrder = -5;
+  nested->AddComponent<Canvas>()->sortingOrder = 20;
   MakeBox(top, "TopCover", {600, 600, 100, 100}, {0, 0, 0, 1});
   Draw();
-  EXPECT_EQ(Pixel(650, 650)[0], 0);  // still in the bottom layer, under the top canvas
-  nested->GetComponent<Canvas>()->overrideSorting = true;
-  nested->GetComponent<Canvas>()->sortingOrder = 20;
+  EXPECT_EQ(Pixel(650, 650)[0], 255);  // its own layer, above the top canvas
+  nested->GetComponent<Canvas>()->overrideSorting = false;
   Draw();
-  EXPECT_EQ(Pixel(650, 650)[0], 255);  // its own layer, above everything
+  EXPECT_EQ(Pixel(650, 650)[0], 0);  // back in the bottom layer, under the top canvas
 }
 
 TEST_F(RenderTest, GroupsFadeMasksClipAndInactiveNodesVanish) {
