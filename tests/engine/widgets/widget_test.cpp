@@ -78,6 +78,15 @@ TEST_F(WidgetTest, AnInputFieldTakesTypedTextAndShowsTheCompositionWhileComposin
   EXPECT_FALSE(field->IsFocused());
   EXPECT_EQ(ends, std::vector<std::string>{"寿司ネタ"});
   EXPECT_FALSE(app.GetInput().WantsTextInput());
+
+  // A tap elsewhere ends editing too; a tap on the field itself keeps it.
+  Box("Elsewhere", {100, 600}, {300, 300});
+  driver.Tap("Canvas/Field");
+  driver.Tap("Canvas/Field");
+  EXPECT_TRUE(field->IsFocused());
+  driver.Tap("Canvas/Elsewhere");
+  EXPECT_FALSE(field->IsFocused());
+  EXPECT_EQ(ends, (std::vector<std::string>{"寿司ネタ", "寿司ネタ"}));
 }
 
 TEST_F(WidgetTest, LineTypesTreatLineBreaksAsInputOrAsTheEnd) {
