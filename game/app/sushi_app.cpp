@@ -2,6 +2,7 @@
 
 #include "engine/core/log.h"
 #include "game/app/demo_components.h"
+#include "game/screens/game_boot.h"
 
 #include <CLI/CLI.hpp>
 
@@ -46,8 +47,14 @@ bool SushiApp::ParseCommandLine(int argc, char** argv, SushiOptions& options, in
 }
 
 SushiApp::SushiApp(SushiOptions options) : engine::App(ToAppOptions(options)), m_options(std::move(options)) {}
+SushiApp::~SushiApp() = default;
 
-void SushiApp::RegisterGameComponents() { RegisterDemoComponents(); }
+std::string SushiApp::FirstScene() const { return GameBoot::kFirstScene; }
+
+void SushiApp::RegisterGameComponents() {
+  RegisterDemoComponents();
+  RegisterScreensComponents();
+}
 
 void SushiApp::OnStart() {
   std::string scene = m_options.scene.empty() ? FirstScene() : m_options.scene;
@@ -65,7 +72,8 @@ bool SushiApp::Setup() {
     std::error_code ec;
     std::filesystem::create_directories(m_options.dataDir, ec);
   }
-  return true;
+  m_boot = std::make_unique<GameBoot>();
+  return m_boot->Setup(*this, {.dataDir = m_options.dataDir, .audio = !m_options.headless});
 }
 
 int SushiApp::Execute() {

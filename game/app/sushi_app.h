@@ -3,7 +3,10 @@
 // game's component types and starts the first scene. Start-up of the game itself extends this.
 #include "engine/app/app.h"
 
+#include <memory>
 #include <string>
+
+class GameBoot;
 
 struct SushiOptions {
   bool headless = false;
@@ -20,6 +23,7 @@ class SushiApp : public engine::App {
   static bool ParseCommandLine(int argc, char** argv, SushiOptions& options, int& exitCode);
 
   explicit SushiApp(SushiOptions options);
+  ~SushiApp() override;
   // Opens the backend and registers every component type; false when no backend opens.
   bool Setup();
   // Sets up, runs the program as the options say and returns the process exit code.
@@ -27,7 +31,7 @@ class SushiApp : public engine::App {
 
   const SushiOptions& Options() const { return m_options; }
   // The scene the game starts in when none is asked for.
-  virtual std::string FirstScene() const { return "demo"; }
+  virtual std::string FirstScene() const;
 
  protected:
   // Registers the game's component types so scene files can place them.
@@ -36,5 +40,6 @@ class SushiApp : public engine::App {
 
  private:
   SushiOptions m_options;
+  std::unique_ptr<GameBoot> m_boot;
   bool m_startFailed = false;
 };
