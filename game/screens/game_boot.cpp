@@ -81,6 +81,7 @@ void RegisterScreensComponents() {
   RegisterComponent<SettingDetailWindow>("SettingDetailWindow");
   RegisterComponent<SettingItem>("SettingItem");
   RegisterComponent<NotificationSwitch>("NotificationSwitch");
+  RegisterComponent<ChangeNameButton>("ChangeNameButton");
   RegisterComponent<ConfirmPolicyPanel>("ConfirmPolicyPanel");
   RegisterComponent<ChangePlayerNamePanel>("ChangePlayerNamePanel");
   RegisterComponent<AskReviewPanel>("AskReviewPanel");

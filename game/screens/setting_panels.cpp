@@ -171,6 +171,14 @@ void NotificationSwitch::Start() {
   toggle->offEvent.AddListener([] { SettingDetailWindow::DisableNotification(); });
 }
 
+void ChangeNameButton::Start() {
+  auto* button = GetNode().GetComponent<engine::Button>();
+  if (!button) button = GetNode().AddComponent<engine::Button>();
+  button->AddListener([] {
+    if (ChangePlayerNamePanel::HasInstance()) ChangePlayerNamePanel::Instance()->Setup();
+  });
+}
+
 // ----- terms -----------------------------------------------------------------------------------
 
 void ConfirmPolicyPanel::Start() {

@@ -80,6 +80,12 @@ class NotificationSwitch : public engine::Behaviour {
   void Start() override;
 };
 
+// The settings room's button that opens the name and title panel.
+class ChangeNameButton : public engine::Behaviour {
+ public:
+  void Start() override;
+};
+
 // The terms screen shown before the first play.
 class ConfirmPolicyPanel : public ScreenSingleton<ConfirmPolicyPanel> {
  public:
