@@ -109,4 +109,26 @@ class GroupCommitter {
   bool syncDone_ = false;
 };
 
+// A store whose writes all go through a group commit; the store adds the reads.
+class GroupCommitStore : public Store {
+ public:
+  GroupCommitStore(int writers, const StoreOptions& options, GroupCommitter::ConnectionFactory factory)
+      : writer_(writers, options.maxBatch, options.groupCommitMicros, std::move(factory)) {}
+
+  void Create(ObjectRecord record, StoreCallback<ObjectRecord> done) override {
+    writer_.Create(std::move(record), std::move(done));
+  }
+  void Update(UpdateSpec spec, StoreCallback<ObjectRecord> done) override { writer_.Update(std::move(spec), std::move(done)); }
+  void Delete(DeleteSpec spec, StoreCallback<Empty> done) override { writer_.Delete(std::move(spec), std::move(done)); }
+  void AddMarks(std::vector<Mark> marks, StoreCallback<Empty> done) override {
+    writer_.AddMarks(std::move(marks), std::move(done));
+  }
+  void SignUp(SessionRecord candidate, StoreCallback<SignUpResult> done) override {
+    writer_.SignUp(std::move(candidate), std::move(done));
+  }
+
+ protected:
+  GroupCommitter writer_;
+};
+
 }  // namespace server

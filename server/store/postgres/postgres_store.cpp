@@ -270,17 +270,17 @@ class PostgresWriter : public WriteConnection {
   std::unique_ptr<Connection> c_;
 };
 
-class PostgresStore : public Store {
+class PostgresStore : public GroupCommitStore {
  public:
   PostgresStore(std::string link, const StoreOptions& options)
-      : link_(std::move(link)),
-        options_(options),
-        writer_(options.writers, options.maxBatch, options.groupCommitMicros,
-                [this](std::string* error) -> std::unique_ptr<WriteConnection> {
-                  auto connection = std::make_unique<Connection>();
-                  if (!connection->Open(link_, error)) return nullptr;
-                  return std::make_unique<PostgresWriter>(std::move(connection));
-                }) {}
+      : GroupCommitStore(options.writers, options,
+                         [this](std::string* error) -> std::unique_ptr<WriteConnection> {
+                           auto connection = std::make_unique<Connection>();
+                           if (!connection->Open(link_, error)) return nullptr;
+                           return std::make_unique<PostgresWriter>(std::move(connection));
+                         }),
+        link_(std::move(link)),
+        options_(options) {}
 
   ~PostgresStore() override { Close(); }
 
@@ -304,17 +304,6 @@ class PostgresStore : public Store {
     return true;
   }
 
-  void Create(ObjectRecord record, StoreCallback<ObjectRecord> done) override {
-    writer_.Create(std::move(record), std::move(done));
-  }
-  void Update(UpdateSpec spec, StoreCallback<ObjectRecord> done) override { writer_.Update(std::move(spec), std::move(done)); }
-  void Delete(DeleteSpec spec, StoreCallback<Empty> done) override { writer_.Delete(std::move(spec), std::move(done)); }
-  void AddMarks(std::vector<Mark> marks, StoreCallback<Empty> done) override {
-    writer_.AddMarks(std::move(marks), std::move(done));
-  }
-  void SignUp(SessionRecord candidate, StoreCallback<SignUpResult> done) override {
-    writer_.SignUp(std::move(candidate), std::move(done));
-  }
 
   void Get(std::string className, std::string id, StoreCallback<ObjectRecord> done) override {
     Read([className = std::move(className), id = std::move(id), done = std::move(done)](Connection& c) {
@@ -448,7 +437,6 @@ class PostgresStore : public Store {
 
   std::string link_;
   StoreOptions options_;
-  GroupCommitter writer_;
   std::vector<std::thread> readers_;
   std::mutex mutex_;
   std::condition_variable ready_;

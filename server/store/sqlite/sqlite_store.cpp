@@ -294,16 +294,17 @@ class SqliteWriter : public WriteConnection {
   int walFd_ = -1;
 };
 
-class SqliteStore : public Store {
+class SqliteStore : public GroupCommitStore {
  public:
   SqliteStore(std::string path, const StoreOptions& options)
-      : path_(std::move(path)),
-        options_(options),
-        writer_(1, options.maxBatch, options.groupCommitMicros, [this](std::string* error) -> std::unique_ptr<WriteConnection> {
-          auto connection = std::make_unique<Connection>();
-          if (!connection->Open(path_, true, error)) return nullptr;
-          return std::make_unique<SqliteWriter>(std::move(connection), path_);
-        }) {}
+      : GroupCommitStore(1, options,
+                         [this](std::string* error) -> std::unique_ptr<WriteConnection> {
+                           auto connection = std::make_unique<Connection>();
+                           if (!connection->Open(path_, true, error)) return nullptr;
+                           return std::make_unique<SqliteWriter>(std::move(connection), path_);
+                         }),
+        path_(std::move(path)),
+        options_(options) {}
 
   ~SqliteStore() override { Close(); }
 
@@ -328,18 +329,6 @@ class SqliteStore : public Store {
       idle_.push_back(std::move(connection));
     }
     return true;
-  }
-
-  void Create(ObjectRecord record, StoreCallback<ObjectRecord> done) override {
-    writer_.Create(std::move(record), std::move(done));
-  }
-  void Update(UpdateSpec spec, StoreCallback<ObjectRecord> done) override { writer_.Update(std::move(spec), std::move(done)); }
-  void Delete(DeleteSpec spec, StoreCallback<Empty> done) override { writer_.Delete(std::move(spec), std::move(done)); }
-  void AddMarks(std::vector<Mark> marks, StoreCallback<Empty> done) override {
-    writer_.AddMarks(std::move(marks), std::move(done));
-  }
-  void SignUp(SessionRecord candidate, StoreCallback<SignUpResult> done) override {
-    writer_.SignUp(std::move(candidate), std::move(done));
   }
 
   void Get(std::string className, std::string id, StoreCallback<ObjectRecord> done) override {
@@ -463,7 +452,6 @@ class SqliteStore : public Store {
 
   std::string path_;
   StoreOptions options_;
-  GroupCommitter writer_;
   std::mutex mutex_;
   std::condition_variable available_;
   std::vector<std::unique_ptr<Connection>> idle_;
