@@ -68,7 +68,7 @@ def parameters():
         grades.append(row)
     return {
         "MaxShotNumInGenre": 24, "MaxShariNumInOke": 10,
-        "shutOpenSpeed": 4.0, "roomChangeSpeed": 4.0, "shutMoveDistance": 1280.0,
+        "shutOpenSpeed": 4.0, "roomChangeSpeed": 4.0, "shutMoveDistance": 1920.0,
         "waitSlotNum": 5, "initialOpenSlotNum": 3, "movieSlotIndex": 3, "priceTmpSlot": 10,
         "waitTimeHours": 6,
         "preferedVersion": 10520, "isPreferedBuild": False,
