@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/core/log.h"
+#include "engine/services/file_key_value_store.h"
 #include "engine/services/platform.h"
 
 namespace engine {
@@ -36,6 +37,33 @@ bool DesktopOutbox::Notify(const std::string& title, const std::string& body) co
 
 // ---- notifications ----
 
+namespace {
+constexpr const char* kPendingFile = "notifications-pending.json";
+}
+
+DesktopNotifications::DesktopNotifications(DesktopOutbox& outbox) : m_outbox(outbox) {
+  std::ifstream in(m_outbox.Folder() / kPendingFile);
+  if (!in) return;
+  nlohmann::json saved = nlohmann::json::parse(in, nullptr, false);
+  if (!saved.is_array()) {
+    log::Warning("Pending notifications are not readable; none are kept");
+    return;
+  }
+  for (const auto& entry : saved) {
+    if (!entry.is_object()) continue;
+    auto id = entry.find("id"), title = entry.find("title"), body = entry.find("body"), due = entry.find("due");
+    if (id == entry.end() || title == entry.end() || body == entry.end() || due == entry.end()) continue;
+    if (!id->is_number_integer() || !title->is_string() || !body->is_string() || !due->is_number()) continue;
+    m_pending.push_back({id->get<int>(), title->get<std::string>(), body->get<std::string>(), due->get<double>()});
+  }
+}
+
+void DesktopNotifications::Persist() const {
+  nlohmann::json saved = nlohmann::json::array();
+  for (const Pending& p : m_pending) saved.push_back({{"id", p.id}, {"title", p.title}, {"body", p.body}, {"due", p.due}});
+  WriteFileAtomically(m_outbox.Folder() / kPendingFile, saved.dump() + "\n");
+}
+
 void DesktopNotifications::Schedule(int id, const std::string& title, const std::string& body, double delaySeconds) {
   std::erase_if(m_pending, [id](const Pending& p) { return p.id == id; });
   double due = m_outbox.Now() + delaySeconds;
@@ -43,6 +71,7 @@ void DesktopNotifications::Schedule(int id, const std::string& title, const std:
   m_outbox.Append("notifications.log", nlohmann::json{{"event", "scheduled"}, {"time", m_outbox.Now()}, {"id", id},
                                                       {"title", title}, {"body", body}, {"due", due}}
                                            .dump());
+  Persist();
 }
 
 void DesktopNotifications::Cancel(int id) {
@@ -50,6 +79,7 @@ void DesktopNotifications::Cancel(int id) {
   if (removed) {
     m_outbox.Append("notifications.log",
                     nlohmann::json{{"event", "cancelled"}, {"time", m_outbox.Now()}, {"id", id}}.dump());
+    Persist();
   }
 }
 
@@ -59,6 +89,7 @@ void DesktopNotifications::CancelAll() {
                     nlohmann::json{{"event", "cancelled"}, {"time", m_outbox.Now()}, {"id", p.id}}.dump());
   }
   m_pending.clear();
+  Persist();
 }
 
 void DesktopNotifications::Update() {
@@ -72,9 +103,11 @@ void DesktopNotifications::Update() {
   for (const Pending& p : due) {
     bool shown = m_outbox.Notify(p.title, p.body);
     m_outbox.Append("notifications.log", nlohmann::json{{"event", "delivered"}, {"time", now}, {"id", p.id},
-                                                        {"title", p.title}, {"body", p.body}, {"desktop", shown}}
+                                                        {"title", p.title}, {"body", p.body}, {"desktop", shown},
+                                                        {"late", now - p.due > 60.0}}
                                              .dump());
   }
+  if (!due.empty()) Persist();
 }
 
 // ---- share ----

@@ -53,9 +53,11 @@ class DesktopOutbox {
   std::string m_notifier = "notify-send";
 };
 
+// Pending notifications are kept in "notifications-pending.json" of the log folder, so one that
+// falls due while the game is closed is delivered (late) at the next start, as a phone would show it.
 class DesktopNotifications : public LocalNotifications {
  public:
-  explicit DesktopNotifications(DesktopOutbox& outbox) : m_outbox(outbox) {}
+  explicit DesktopNotifications(DesktopOutbox& outbox);
   void Schedule(int id, const std::string& title, const std::string& body, double delaySeconds) override;
   void Cancel(int id) override;
   void CancelAll() override;
@@ -69,6 +71,7 @@ class DesktopNotifications : public LocalNotifications {
     std::string title, body;
     double due;
   };
+  void Persist() const;
   DesktopOutbox& m_outbox;
   std::vector<Pending> m_pending;
 };

@@ -147,6 +147,32 @@ TEST(DesktopOutbox, NotificationsAreLoggedWhenScheduledAndDeliveredWhenDue) {
   EXPECT_EQ(WaitForFile(folder / "notified"), "--\nSushi\nnotification_result\n");
 }
 
+TEST(DesktopOutbox, ANotificationDueWhileTheGameIsClosedIsDeliveredAtTheNextStart) {
+  fs::path folder = FreshFolder("restart-notify");
+  double now = 1000.0;
+  {
+    engine::DesktopOutbox outbox(folder / "log", [&] { return now; });
+    outbox.SetNotifier("no-such-notifier");
+    engine::DesktopNotifications notifications(outbox);
+    notifications.Schedule(1, "Sushi", "notification_result", 3600);
+    notifications.Schedule(2, "Sushi", "notification_full", 7200);
+    notifications.Cancel(2);
+  }
+  now += 5000;  // the game was closed meanwhile
+  engine::DesktopOutbox outbox(folder / "log", [&] { return now; });
+  outbox.SetNotifier("no-such-notifier");
+  engine::DesktopNotifications notifications(outbox);
+  EXPECT_EQ(notifications.PendingCount(), 1u);
+  notifications.Update();
+  EXPECT_EQ(notifications.PendingCount(), 0u);
+  auto lines = ReadLines(folder / "log/notifications.log");
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.back()["event"], "delivered");
+  EXPECT_EQ(lines.back()["id"], 1);
+  EXPECT_EQ(lines.back()["late"], true);
+  EXPECT_EQ(engine::DesktopNotifications(outbox).PendingCount(), 0u);  // not delivered twice
+}
+
 TEST(DesktopOutbox, ASharedPictureIsKeptAndAMissingOneFailsThroughTheCallback) {
   fs::path folder = FreshFolder("share");
   engine::DesktopOutbox outbox(folder / "log", [] { return 5.0; });
