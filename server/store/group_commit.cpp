@@ -212,10 +212,39 @@ void GroupCommitter::RunBatch(WriteConnection* connection, std::vector<std::uniq
   for (auto& op : failed) batch.push_back(std::move(op));
 }
 
+SqlOutcome WriteConnection::InsertMany(const std::vector<const ObjectRecord*>& records, std::vector<bool>* inserted) {
+  inserted->assign(records.size(), false);
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    bool one = false;
+    if (SqlOutcome outcome = Insert(*records[i], &one); outcome != SqlOutcome::kOk) return outcome;
+    (*inserted)[i] = one;
+  }
+  return SqlOutcome::kOk;
+}
+
+SqlOutcome WriteConnection::InsertMarks(const std::vector<Mark>& marks, std::vector<bool>* inserted) {
+  inserted->assign(marks.size(), false);
+  for (std::size_t i = 0; i < marks.size(); ++i) {
+    bool one = false;
+    if (SqlOutcome outcome = InsertMark(marks[i], &one); outcome != SqlOutcome::kOk) return outcome;
+    (*inserted)[i] = one;
+  }
+  return SqlOutcome::kOk;
+}
+
+SqlOutcome WriteConnection::Owners(const std::vector<std::pair<std::string, std::string>>& keys,
+                                   std::vector<std::optional<std::string>>* owners) {
+  owners->assign(keys.size(), std::nullopt);
+  for (std::size_t i = 0; i < keys.size(); ++i) {
+    if (SqlOutcome outcome = Owner(keys[i].first, keys[i].second, &(*owners)[i]); outcome != SqlOutcome::kOk) return outcome;
+  }
+  return SqlOutcome::kOk;
+}
+
 SqlOutcome GroupCommitter::Apply(WriteConnection* connection, std::vector<std::unique_ptr<WriteOp>>& batch,
                                  std::size_t* failedAt) {
   std::map<std::pair<std::string, std::string>, std::vector<std::size_t>> updates;
-  std::vector<std::size_t> deletes;
+  std::vector<std::size_t> creates, deletes;
   SqlOutcome outcome = SqlOutcome::kOk;
   auto fail = [&](std::size_t index, SqlOutcome result) {
     *failedAt = index;
@@ -224,12 +253,9 @@ SqlOutcome GroupCommitter::Apply(WriteConnection* connection, std::vector<std::u
   for (std::size_t i = 0; i < batch.size(); ++i) {
     WriteOp& op = *batch[i];
     switch (op.type) {
-      case WriteOp::Type::kCreate: {
-        bool inserted = false;
-        if ((outcome = connection->Insert(op.record, &inserted)) != SqlOutcome::kOk) return fail(i, outcome);
-        if (!inserted) op.error = {StoreStatus::kConflict, "an object with this id exists"};
+      case WriteOp::Type::kCreate:
+        creates.push_back(i);
         break;
-      }
       case WriteOp::Type::kSignUp: {
         std::optional<SessionRecord> existing;
         if ((outcome = connection->FindSessionByAuth(op.session.authId, &existing)) != SqlOutcome::kOk) {
@@ -257,19 +283,41 @@ SqlOutcome GroupCommitter::Apply(WriteConnection* connection, std::vector<std::u
         break;
     }
   }
-  // Updates in key order, so that concurrent batches lock rows in the same order.
-  for (auto& [key, indices] : updates) {
-    // Ownership rules need the owner, read once for the object (it never changes).
-    std::optional<std::string> owner;
-    bool ownerRead = false;
-    std::vector<std::size_t> mergeable;
+  if (!creates.empty()) {
+    std::vector<const ObjectRecord*> records;
+    for (std::size_t index : creates) records.push_back(&batch[index]->record);
+    std::vector<bool> inserted;
+    if ((outcome = connection->InsertMany(records, &inserted)) != SqlOutcome::kOk) return fail(creates.front(), outcome);
+    for (std::size_t k = 0; k < creates.size(); ++k) {
+      if (!inserted[k]) batch[creates[k]]->error = {StoreStatus::kConflict, "an object with this id exists"};
+    }
+  }
+
+  // Ownership rules need the owners, read once per object (an owner never changes).
+  std::vector<std::pair<std::string, std::string>> ownerKeys;
+  std::size_t firstUpdate = batch.size();
+  for (const auto& [key, indices] : updates) {
+    firstUpdate = std::min(firstUpdate, indices.front());
+    for (std::size_t index : indices) {
+      if (batch[index]->update.ownedBy || batch[index]->update.notOwnedBy) {
+        ownerKeys.push_back(key);
+        break;
+      }
+    }
+  }
+  std::vector<std::optional<std::string>> owners;
+  if (!ownerKeys.empty() && (outcome = connection->Owners(ownerKeys, &owners)) != SqlOutcome::kOk) {
+    return fail(firstUpdate, outcome);
+  }
+  std::map<std::pair<std::string, std::string>, std::optional<std::string>> ownerOf;
+  for (std::size_t k = 0; k < ownerKeys.size(); ++k) ownerOf[ownerKeys[k]] = owners[k];
+  std::vector<Mark> votes;
+  std::vector<std::size_t> voters;
+  for (const auto& [key, indices] : updates) {
     for (std::size_t index : indices) {
       WriteOp& op = *batch[index];
       if (op.update.ownedBy || op.update.notOwnedBy) {
-        if (!ownerRead && (outcome = connection->Owner(key.first, key.second, &owner)) != SqlOutcome::kOk) {
-          return fail(index, outcome);
-        }
-        ownerRead = true;
+        const auto& owner = ownerOf[key];
         if (!owner || (op.update.ownedBy && *owner != *op.update.ownedBy)) {
           op.error = {StoreStatus::kNotFound, "object not found"};
           continue;
@@ -280,15 +328,25 @@ SqlOutcome GroupCommitter::Apply(WriteConnection* connection, std::vector<std::u
         }
       }
       if (op.update.onceFor) {
-        bool inserted = false;
-        if ((outcome = connection->InsertMark(VoteMark(op.update), &inserted)) != SqlOutcome::kOk) {
-          return fail(index, outcome);
-        }
-        if (!inserted) {
-          op.error = {StoreStatus::kConflict, "already done once"};
-          continue;
-        }
+        votes.push_back(VoteMark(op.update));
+        voters.push_back(index);
       }
+    }
+  }
+  if (!votes.empty()) {
+    std::vector<bool> inserted;
+    if ((outcome = connection->InsertMarks(votes, &inserted)) != SqlOutcome::kOk) return fail(voters.front(), outcome);
+    for (std::size_t k = 0; k < voters.size(); ++k) {
+      if (!inserted[k]) batch[voters[k]]->error = {StoreStatus::kConflict, "already done once"};
+    }
+  }
+
+  // Updates in key order, so that concurrent batches lock rows in the same order.
+  for (auto& [key, indices] : updates) {
+    std::vector<std::size_t> mergeable;
+    for (std::size_t index : indices) {
+      WriteOp& op = *batch[index];
+      if (op.error.status != StoreStatus::kOk) continue;
       if (Mergeable(op.update)) {
         mergeable.push_back(index);
         continue;

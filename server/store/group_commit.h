@@ -43,6 +43,12 @@ class WriteConnection {
   virtual SqlOutcome DeleteMark(const Mark& mark) = 0;
   virtual SqlOutcome HasMark(const Mark& mark, bool* found) = 0;  // a mark made at or after mark.at
   virtual SqlOutcome FindSessionByAuth(const std::string& authId, std::optional<SessionRecord>* found) = 0;
+
+  // Many at once: a store where every statement is a round trip does each in one statement.
+  virtual SqlOutcome InsertMany(const std::vector<const ObjectRecord*>& records, std::vector<bool>* inserted);
+  virtual SqlOutcome InsertMarks(const std::vector<Mark>& marks, std::vector<bool>* inserted);
+  virtual SqlOutcome Owners(const std::vector<std::pair<std::string, std::string>>& keys,
+                            std::vector<std::optional<std::string>>* owners);
   virtual SqlOutcome InsertSession(const SessionRecord& session) = 0;
 };
 
