@@ -1,6 +1,7 @@
 #include "game/toolkit/sound_manager.h"
 
 #include <cmath>
+#include <cstdio>
 
 #include "engine/core/json_fields.h"
 #include "engine/core/clock.h"
@@ -8,6 +9,16 @@
 #include "engine/services/services.h"
 
 namespace Zuno {
+namespace {
+
+// 1 rather than 1.000000, 0.35 rather than 0.350000.
+std::string ShortNumber(float value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%g", value);
+  return text;
+}
+
+}  // namespace
 
 bool SoundExtentions::IsFinished(const SeChannel& channel) { return channel.Time() == 0.0 && !channel.IsPlaying(); }
 
@@ -121,8 +132,8 @@ void SoundManager::doAwake() {
     m_bgmIndexes[m_audio->ClipName(m_introLoopBgms[i])] = static_cast<int>(i);
   }
   Read();
-  engine::log::Info("se volume : " + std::to_string(m_volume.se));
-  engine::log::Info("bgm volume : " + std::to_string(m_volume.bgm));
+  engine::log::Info("se volume : " + ShortNumber(m_volume.se));
+  engine::log::Info("bgm volume : " + ShortNumber(m_volume.bgm));
 }
 
 int SoundManager::GetSeIndex(const std::string& name) const {

@@ -38,8 +38,8 @@ TEST_F(SoundManagerTest, StartLoadsEveryClipAndLogsTheTracksAndVolumes) {
   EXPECT_EQ(sound.GetBgmIndex("Davadiv_02_promotion"), 1);
   EXPECT_EQ(capture.Count("introLoopBgms  : 2"), 1u);
   EXPECT_EQ(capture.Count("introLoopBgms[i].audioClip.name : Davadiv_01_ingame"), 1u);
-  EXPECT_EQ(capture.Count("se volume : 0.5"), 1u);
-  EXPECT_EQ(capture.Count("bgm volume : 1"), 1u);
+  EXPECT_TRUE(capture.Contains("se volume : 0.5"));
+  EXPECT_EQ(capture.Lines().back().text, "bgm volume : 1");
   EXPECT_EQ(SoundManager::Instance(), &sound);
 }
 
