@@ -5,7 +5,10 @@
 #include <condition_variable>
 #include <cstring>
 #include <deque>
+#include <map>
 #include <mutex>
+#include <set>
+#include <tuple>
 #include <thread>
 #include <unordered_map>
 #include <vector>
@@ -127,6 +130,21 @@ class Connection {
   std::string lastError_;
 };
 
+// A PostgreSQL array literal of text elements: {"a","b\"c"}.
+std::string ArrayLiteral(const std::vector<std::string>& items) {
+  std::string out = "{";
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    if (i) out += ',';
+    out += '"';
+    for (char c : items[i]) {
+      if (c == '"' || c == '\\') out += '\\';
+      out += c;
+    }
+    out += '"';
+  }
+  return out + "}";
+}
+
 ObjectRecord ReadObject(const Result& r, int row, const std::string& className) {
   ObjectRecord record;
   record.className = className;
@@ -176,6 +194,77 @@ class PostgresWriter : public WriteConnection {
         {r.className, r.id, std::to_string(r.createdAt), std::to_string(r.updatedAt), r.owner, r.data});
     if (!result->ok()) return Outcome(false);
     *inserted = result->changed() > 0;
+    return SqlOutcome::kOk;
+  }
+
+  // One statement for a batch's creates, marks and owner reads: each statement is a round trip.
+  SqlOutcome InsertMany(const std::vector<const ObjectRecord*>& records, std::vector<bool>* inserted) override {
+    std::vector<std::string> classes, ids, created, updated, owners, data;
+    for (const ObjectRecord* r : records) {
+      classes.push_back(r->className);
+      ids.push_back(r->id);
+      created.push_back(std::to_string(r->createdAt));
+      updated.push_back(std::to_string(r->updatedAt));
+      owners.push_back(r->owner);
+      data.push_back(r->data);
+    }
+    auto result = c_->Exec(
+        "INSERT INTO objects(class, id, created_at, updated_at, owner, data) SELECT * FROM unnest($1::text[], "
+        "$2::text[], $3::bigint[], $4::bigint[], $5::text[], $6::jsonb[]) ON CONFLICT DO NOTHING RETURNING class, id",
+        {ArrayLiteral(classes), ArrayLiteral(ids), ArrayLiteral(created), ArrayLiteral(updated), ArrayLiteral(owners),
+         ArrayLiteral(data)});
+    if (!result->ok()) return Outcome(false);
+    std::set<std::pair<std::string, std::string>> made;
+    for (int row = 0; row < result->rows(); ++row) made.emplace(result->at(row, 0), result->at(row, 1));
+    inserted->assign(records.size(), false);
+    for (std::size_t i = 0; i < records.size(); ++i) {
+      (*inserted)[i] = made.erase({records[i]->className, records[i]->id}) > 0;  // a repeated id counts once
+    }
+    return SqlOutcome::kOk;
+  }
+
+  SqlOutcome InsertMarks(const std::vector<Mark>& marks, std::vector<bool>* inserted) override {
+    for (const auto& m : marks) {
+      if (m.kind != "vote") return WriteConnection::InsertMarks(marks, inserted);
+    }
+    std::vector<std::string> classes, ids, users, at;
+    for (const auto& m : marks) {
+      classes.push_back(m.className);
+      ids.push_back(m.id);
+      users.push_back(m.user);
+      at.push_back(std::to_string(m.at));
+    }
+    auto result = c_->Exec(
+        "INSERT INTO marks(kind, class, id, \"user\", at) SELECT 'vote', * FROM unnest($1::text[], $2::text[], "
+        "$3::text[], $4::bigint[]) ON CONFLICT DO NOTHING RETURNING class, id, \"user\"",
+        {ArrayLiteral(classes), ArrayLiteral(ids), ArrayLiteral(users), ArrayLiteral(at)});
+    if (!result->ok()) return Outcome(false);
+    std::set<std::tuple<std::string, std::string, std::string>> made;
+    for (int row = 0; row < result->rows(); ++row) made.emplace(result->at(row, 0), result->at(row, 1), result->at(row, 2));
+    inserted->assign(marks.size(), false);
+    for (std::size_t i = 0; i < marks.size(); ++i) (*inserted)[i] = made.erase({marks[i].className, marks[i].id, marks[i].user}) > 0;
+    return SqlOutcome::kOk;
+  }
+
+  SqlOutcome Owners(const std::vector<std::pair<std::string, std::string>>& keys,
+                    std::vector<std::optional<std::string>>* owners) override {
+    std::vector<std::string> classes, ids;
+    for (const auto& [className, id] : keys) {
+      classes.push_back(className);
+      ids.push_back(id);
+    }
+    auto result = c_->Exec(
+        "SELECT o.class, o.id, o.owner FROM objects o JOIN unnest($1::text[], $2::text[]) AS k(class, id) "
+        "ON o.class = k.class AND o.id = k.id",
+        {ArrayLiteral(classes), ArrayLiteral(ids)});
+    if (!result->ok()) return Outcome(false);
+    std::map<std::pair<std::string, std::string>, std::string> found;
+    for (int row = 0; row < result->rows(); ++row) found[{result->at(row, 0), result->at(row, 1)}] = result->at(row, 2);
+    owners->assign(keys.size(), std::nullopt);
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+      auto it = found.find(keys[i]);
+      if (it != found.end()) (*owners)[i] = it->second;
+    }
     return SqlOutcome::kOk;
   }
 
