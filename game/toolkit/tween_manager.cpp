@@ -1,5 +1,7 @@
 #include "game/toolkit/tween_manager.h"
 
+#include <stdexcept>
+
 #include "engine/app/app.h"
 #include "engine/core/clock.h"
 #include "engine/render/canvas.h"
@@ -73,6 +75,8 @@ bool TweenUnit::Step(float deltaTime) {
 TweenManager& TweenManager::Ensure() {
   if (HasInstance()) return *Instance();
   engine::SceneManager* scenes = engine::SceneManager::Current();
+  // Tweens live in a scene; asking for one with no scenes at all is a mistake in the calling code.
+  if (!scenes) throw std::logic_error("a tween was started with no scene manager running");
   if (auto* found = scenes->FindSingleton<TweenManager>()) return *found;
   return *scenes->Persistent()->CreateRoot("TweenManager")->AddComponent<TweenManager>();
 }
