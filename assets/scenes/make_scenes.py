@@ -156,8 +156,9 @@ for i, (room, caption) in enumerate(BAR_ROOMS):
     bar_buttons.append(node("Button_" + room, rect((0, 0.5), (x, 6), (200, 150)),
                             [image("ui/buttons/tab_on", sliced=True, raycast=True),
                              {"type": "Button", "disabledAlpha": 1.0}, {"type": "RoomChangeButton", "roomType": room}],
-                            [node("Label", rect(stretch=True), [text(caption, 36, True)])]))
-bar_buttons.insert(0, node("SelectSign", rect((0, 0.5), (108, 92), (180, 16)), [image(color="#f2c14e")]))
+                            [node("Label", rect(stretch=True), [text(caption, 30, True)])]))
+# The sign stands on the top edge of the current room's tab.
+bar_buttons.insert(0, node("SelectSign", rect((0, 0.5), (108, -76), (170, 14)), [image(color="#f2c14e")]))
 
 dialog = shut("DialogShut", "DIALOG", [
     panel((920, 620), (0, 0), [
@@ -216,7 +217,7 @@ def room(key, room_type, title, content=None, comps=None):
                  {"type": "RoomCanvas", "roomType": room_type}] + (comps or []),
                 [node("Background", rect(stretch=True), [image("rooms/%s/bg" % key, raycast=True)]),
                  node("SlidePanel", rect(stretch=True), None,
-                      [node("TitlePlate", rect((0.5, 0), (0, 300), (560, 110)),
+                      [node("TitlePlate", rect((0.5, 0), (0, 372), (520, 100)),
                             [image("ui/frames/title_bar", sliced=True)],
                             [node("Title", {"anchorMin": [0, 0], "anchorMax": [1, 1], "position": [0, -3],
                                             "size": [-40, 0]}, [text(title, 48, True, color=WHITE)])])]

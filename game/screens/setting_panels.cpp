@@ -327,13 +327,17 @@ std::string ChangePlayerNamePanel::Refusal(const std::string& value) {
   }
   size_t count = engine::Utf8Length(clean);
   if (checkerText && count > 0) {
-    checkerText->SetText(clean);
-    float width = checkerText->PreferredWidth();
-    std::string reference;
-    for (size_t i = 0; i < count; ++i) reference += "あ";
-    checkerText->SetText(reference);
-    float expected = checkerText->PreferredWidth();
-    if (std::fabs(width - expected) >= 0.1f) return kWrongCharacter;
+    // Each character on its own against one "あ": pair kerning between kana would make a whole
+    // name of full-width characters narrower than the same number of "あ".
+    checkerText->SetText("あ");
+    const float expected = checkerText->PreferredWidth();
+    std::string rest = clean;
+    while (!rest.empty()) {
+      std::string one = engine::Utf8Prefix(rest, 1);
+      rest.erase(0, one.size());
+      checkerText->SetText(one);
+      if (std::fabs(checkerText->PreferredWidth() - expected) >= 0.1f) return kWrongCharacter;
+    }
   }
   if (count > static_cast<size_t>(kMaxNameLength)) return kTooLong;
   if (NGWordDatabase::Entity().Contains(clean, ngWordGenre)) return kForbiddenWord;
