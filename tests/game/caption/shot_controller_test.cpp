@@ -130,9 +130,18 @@ TEST_F(ShotControllerTest, ViewsHoldOneReferenceEachAndLoadingAnotherShotGivesTh
   second->ReleaseData();
   second->ReleaseData();  // a second release of an empty view gives nothing back
   EXPECT_FALSE(log.Contains("Release呼びすぎ"));
+  EXPECT_EQ(second->ShotImage()->GetSprite(), nullptr) << "a released picture is not drawn any more";
   ShotSpriteManager::Instance().UnloadUnusedAtlases();
   EXPECT_FALSE(Loaded("fixture0"));
   EXPECT_TRUE(Loaded("fixture1"));
+
+  // A view that goes while it still shows a shot gives its picture back by itself.
+  ShotController* gone = Stage().AddView(0, 0);
+  ASSERT_TRUE(gone->LoadShotData("fixture", "fixture_03"));
+  EXPECT_EQ(Count("fixture1"), 2);
+  gone->GetNode().Destroy();
+  Stage().App().RunFrames(1);
+  EXPECT_EQ(Count("fixture1"), 1);
 }
 
 TEST_F(ShotControllerTest, TextModesShowAndHideTheBoxesAndTheCaption) {
