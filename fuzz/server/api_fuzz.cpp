@@ -66,6 +66,13 @@ Fixture* Setup() {
   f->Call("POST", "/1/classes/RankCounter", R"({"objectId":"wp8LkjWabPUyIsB1"})", true, "");
   auto code = nlohmann::json::parse(f->Call("POST", "/1/classes/GiftCode", R"({"Code":"C","Amount":1})", true, "").body);
   f->code = code["objectId"];
+  static std::filesystem::path made = folder;
+  static Fixture* fixture = f;
+  std::atexit([] {
+    fixture->store->Close();
+    std::error_code ignored;
+    std::filesystem::remove_all(made, ignored);
+  });
   return f;
 }
 
