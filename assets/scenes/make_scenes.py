@@ -157,8 +157,9 @@ for i, (room, caption) in enumerate(BAR_ROOMS):
                             [image("ui/buttons/tab_on", sliced=True, raycast=True),
                              {"type": "Button", "disabledAlpha": 1.0}, {"type": "RoomChangeButton", "roomType": room}],
                             [node("Label", rect(stretch=True), [text(caption, 30, True)])]))
-# The sign stands on the top edge of the current room's tab.
-bar_buttons.insert(0, node("SelectSign", rect((0, 0.5), (108, -76), (170, 14)), [image(color="#f2c14e")]))
+# The sign moves onto the current room's tab (to the tab's own position) and underlines its name.
+bar_buttons.append(node("SelectSign", rect((0, 0.5), (108, 6), (200, 150)), None,
+                        [node("Strip", rect((0.5, 1), (0, -26), (150, 12)), [image(color="#e8a21c")])]))
 
 dialog = shut("DialogShut", "DIALOG", [
     panel((920, 620), (0, 0), [
@@ -229,40 +230,42 @@ def setting_content():
              "GIFT_CODE"]
     kids = []
     # Sound and notifications.
+    def row_label(name, value, y):
+        return node(name, rect((0, 0), (70, y), (280, 80), pivot=(0, 0.5)), [text(value, 40, True, "MiddleLeft")])
+
     rows = [
-        node("BgmLabel", rect((0, 0), (70, 80), (240, 80), pivot=(0, 0.5)), [text("$$ui_setting_bgm", 40, True, "MiddleLeft")]),
-        slider("BgmSlider", 170 - 90, "BgmVolumeSliderController"),
-        node("SeLabel", rect((0, 0), (70, 190), (240, 80), pivot=(0, 0.5)), [text("$$ui_setting_se", 40, True, "MiddleLeft")]),
-        slider("SeSlider", 280 - 90, "SeVolumeSliderController"),
-        node("MuteLabel", rect((0, 0), (70, 320), (240, 80), pivot=(0, 0.5)), [text("$$ui_setting_sound_mute", 40, True, "MiddleLeft")]),
-        node("MuteButton", rect((0, 0), (380, 320), (110, 110)),
+        row_label("BgmLabel", "$$ui_setting_bgm", 70),
+        slider("BgmSlider", 70, "BgmVolumeSliderController"),
+        row_label("SeLabel", "$$ui_setting_se", 180),
+        slider("SeSlider", 180, "SeVolumeSliderController"),
+        row_label("MuteLabel", "$$ui_setting_sound_mute", 290),
+        node("MuteButton", rect((0, 0), (415, 290), (110, 110)),
              [image(color=[1, 1, 1, 0], raycast=True), {"type": "Button"},
               {"type": "SoundButtonController", "onImage": "On", "offImage": "Off"}],
              [node("On", rect(stretch=True), [image("ui/icons/sound_on", preserve=True)]),
               node("Off", rect(stretch=True), [image("ui/icons/sound_off", preserve=True)], active=False)]),
-        node("NotificationLabel", rect((0, 0), (500, 320), (170, 80), pivot=(0, 0.5)),
-             [text("$$ui_setting_notification", 40, True, "MiddleLeft")]),
-        switch("NotificationSwitch", (760, 320)),
+        row_label("NotificationLabel", "$$ui_setting_notification", 400),
+        switch("NotificationSwitch", (570, 400)),
     ]
-    kids.append(node("SoundCard", rect((0.5, 0), (0, 620), (960, 400)), [image("ui/frames/panel", sliced=True)], rows))
+    kids.append(node("SoundCard", rect((0.5, 0), (0, 690), (960, 480)), [image("ui/frames/panel", sliced=True)], rows))
     # The pages, two columns, and the name button.
     for i, item in enumerate(items + ["NAME"]):
         col, row = i % 2, i // 2
-        x, y = -240 + col * 480, 900 + row * 140
+        x, y = -240 + col * 480, 1010 + row * 130
         if item == "NAME":
-            kids.append(button("NameButton", "ui/buttons/btn_yellow", (460, 120), (x, y), "$$ui_name_title",
+            kids.append(button("NameButton", "ui/buttons/btn_yellow", (460, 112), (x, y), "$$ui_name_title",
                                anchor=(0.5, 0), caption_color=INK, caption_size=38,
                                extra=[{"type": "ChangeNameButton"}]))
         else:
-            kids.append(node("Item_" + item, rect((0.5, 0), (x, y), (460, 120)),
+            kids.append(node("Item_" + item, rect((0.5, 0), (x, y), (460, 112)),
                              [image("ui/buttons/tab_on", sliced=True, raycast=True), {"type": "Button"},
                               {"type": "SettingItem", "detailType": item}],
-                             [node("Label", rect(stretch=True), [text("", 36, True)])]))
+                             [node("Label", rect(stretch=True), [text("", 34, True)])]))
     return kids
 
 
 def slider(name, y, controller):
-    return node(name, rect((0, 0), (620, y + 90), (520, 60)),
+    return node(name, rect((0, 0), (620, y), (520, 70)),
                 [image(color=[0, 0, 0, 0], raycast=True), {"type": "Slider", "fillRect": "Track/Fill",
                                                             "handleRect": "Handle", "value": 1},
                  {"type": controller}],
@@ -273,13 +276,12 @@ def slider(name, y, controller):
 
 
 def switch(name, pos):
-    return node(name, rect((0, 0), pos, (400, 110)),
+    return node(name, rect((0, 0), pos, (420, 100)),
                 [image("ui/buttons/btn_green", sliced=True, raycast=True), {"type": "Button"},
                  {"type": "ToggleSwitchController", "button": "Knob", "inactiveBackground": "Off"},
                  {"type": "NotificationSwitch"}],
                 [node("Off", rect(stretch=True), [image("ui/buttons/btn_gray", sliced=True)]),
-                 node("Knob", rect((0.5, 0.5), (150, -4), (100, 100)), [image("ui/buttons/btn_close", preserve=True,
-                                                                               color=[1, 1, 1, 1])])])
+                 node("Knob", rect((0.5, 0.5), (150, -4), (104, 88)), [image("ui/icons/rice", preserve=True)])])
 
 
 for key, room_type, title in ROOMS:
@@ -297,8 +299,9 @@ detail = shut("SettingDetailShut", "SETTING_DETAIL", [
                     ("ContentText", text("", 36, align="UpperLeft", wrap=True, spacing=1.35)), 2600),
         node("AbjMark", rect((1, 1), (-110, -110), (150, 165)), [image("ui/icons/abj_mark", preserve=True)],
              active=False),
-        node("SupportLine", rect((0.5, 1), (0, -150), (860, 110)), [image("ui/buttons/tab_off", sliced=True)],
-             [node("Text", rect(stretch=True), [text("", 32, True)])], active=False),
+        node("SupportLine", rect((0.5, 1), (0, -170), (860, 150)), [image("ui/buttons/tab_off", sliced=True)],
+             [node("Text", {"anchorMin": [0, 0], "anchorMax": [1, 1], "size": [-50, -20]},
+                   [text("", 32, True, wrap=True, spacing=1.2)])], active=False),
     ]),
 ], [{"type": "SettingDetailWindow"}])
 
@@ -320,9 +323,9 @@ name_panel = shut("ChangePlayerNameShut", "CHANGE_PLAYER_NAME", [
     panel((960, 1500), (0, -40), [
         title_bar("$$ui_name_title", 620, 0),
         close_x(),
-        node("Preview", rect((0.5, 0), (0, 190), (860, 150)), [image("ui/buttons/tab_off", sliced=True),
-                                                               text("", 44, True, spacing=1.2)]),
-        node("NameField", rect((0.5, 0), (0, 350), (760, 120)),
+        node("Preview", rect((0.5, 0), (0, 200), (860, 180)), [image("ui/buttons/tab_off", sliced=True),
+                                                               text("", 40, True, spacing=1.1)]),
+        node("NameField", rect((0.5, 0), (0, 385), (760, 120)),
              [image("ui/buttons/tab_on", sliced=True, raycast=True),
               {"type": "InputField", "characterLimit": 16, "textComponent": "Text", "placeholder": "Placeholder"}],
              [node("Text", {"anchorMin": [0, 0], "anchorMax": [1, 1], "size": [-40, 0]}, [text("", 46, True)]),

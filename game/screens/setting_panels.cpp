@@ -289,9 +289,10 @@ std::string ChangePlayerNamePanel::TitleOfPlayer() const { return SaveData::Inst
 
 void ChangePlayerNamePanel::Setup() {
   SaveData& save = SaveData::Instance();
-  if (honorificTitleRoot) {
-    honorificTitleRoot->SetActive(save.data.playerGrade >= Parameters::Entity().honorificTitleOpenGrade);
-  }
+  const bool titles = save.data.playerGrade >= Parameters::Entity().honorificTitleOpenGrade;
+  if (honorificTitleRoot) honorificTitleRoot->SetActive(titles);
+  // Without the title section the box ends under the name field.
+  if (engine::Node* box = GetNode().Find("SlidePanel")) box->Rect().sizeDelta.y = titles ? kFullHeight : kNameOnlyHeight;
   prevName = save.data.playerName;
   name = prevName;
   m_typed = false;

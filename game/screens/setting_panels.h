@@ -104,6 +104,7 @@ class ChangePlayerNamePanel : public ScreenSingleton<ChangePlayerNamePanel> {
  public:
   static constexpr const char* kTypeName = "ChangePlayerNamePanel";
   static constexpr int kMaxNameLength = 8;
+  static constexpr float kFullHeight = 1500, kNameOnlyHeight = 600;
   static constexpr const char* kWrongCharacter = "使用できない文字が含まれています";
   static constexpr const char* kTooLong = "ごめんなさい。最大8文字までです。";
   static constexpr const char* kForbiddenWord = "使用できない言葉が含まれています";

@@ -15,6 +15,7 @@
 #include "engine/widgets/input_field.h"
 #include "game/app/sushi_app.h"
 #include "game/catalogue/build_settings.h"
+#include "game/catalogue/honorific_title_database.h"
 #include "game/catalogue/message_database.h"
 #include "game/screens/dialog_panel.h"
 #include "game/screens/error_panel.h"
@@ -184,6 +185,8 @@ TEST_F(ScreensE2E, EverySettingsPageOpensAndTheBackKeyClosesIt) {
                           {"LICENSE", T::LICENSE, "page_license"},  {"CREDITS", T::CREDITS, "page_credits"},
                           {"SUPPORT", T::SUPPORT, "page_support"}};
   SettingDetailWindow* window = SettingDetailWindow::Instance();
+  // The support line shows the install's id, which is random: a fixed one keeps the frame the same.
+  SaveData::Data().guid = "5cb52eea-4121-48fc-b801-e49940b5ea6f";
   for (const Page& page : windows) {
     SCOPED_TRACE(page.item);
     ASSERT_TRUE(driver->Tap(std::string("Room_setting/SlidePanel/Item_") + page.item));
@@ -238,6 +241,21 @@ TEST_F(ScreensE2E, TheChangedNameIsKeptAcrossARestart) {
   field->Submit();  // the Return key
   driver->RunFrames(2);
   EXPECT_EQ(SaveData::Data().playerName, "すしたろう");
+  EXPECT_FALSE(ChangePlayerNamePanel::Instance()->IsTitleSectionShown()) << "a beginner has no titles yet";
+  driver->PressBack();
+  Settle();
+
+  // A player of a higher grade chooses a title too.
+  SaveData::Data().playerGrade = 12;
+  for (int i : {1, 2, 3, 5, 8}) SaveData::Instance().SetHonorificTitleOpened(i, true);
+  ASSERT_TRUE(driver->Tap("Room_setting/SlidePanel/NameButton"));
+  Settle();
+  ASSERT_TRUE(ChangePlayerNamePanel::Instance()->IsTitleSectionShown());
+  ASSERT_TRUE(driver->Tap("ChangePlayerNameShut/SlidePanel/TitleSection/List/Viewport/Content/Title3"));
+  EXPECT_EQ(SaveData::Data().honorificTitleIndex, 3);
+  EXPECT_EQ(ChangePlayerNamePanel::Instance()->PreviewText(),
+            HonorificTitleDatabase::Entity().titles[3].name + "\nすしたろう");
+  driver->RunFrames(5);
   ExpectGolden("name_panel");
 
   // A half-width letter is refused in the dialog and the kept name stays.
