@@ -75,8 +75,11 @@ ShotController* ShotController::CreateView(engine::Node& parent, const std::stri
 void ShotController::Awake() { Init(); }
 
 void ShotController::OnDestroy() {
-  // A view that goes while it shows a shot gives its picture back, so the atlas can still go.
-  ReleaseData();
+  // A view that goes while it shows a shot gives its picture back, so the atlas can still go. Its
+  // parts may be gone already: only the reference is given back.
+  if (!IsLoaded()) return;
+  releaseSprite();
+  genreName.reset();
 }
 
 void ShotController::findParts() {
