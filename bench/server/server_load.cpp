@@ -3,7 +3,9 @@
 // newest entries), verdicts (two increments on random entries, each install once per entry) and
 // hot verdicts (all on one entry); then checks that every acknowledged increment was counted, and
 // reports resident memory under load and when idle with the entries stored.
+#include <fcntl.h>
 #include <libpq-fe.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -214,6 +216,26 @@ std::pair<long, long> CountVerdicts(uint16_t port, std::vector<long>* perEntry, 
   return {total, entries};
 }
 
+// What one durable write costs on this disk now: the floor under every acknowledged write.
+void PrintDiskFlush(const std::string& folder) {
+  std::string path = folder + "/flush-probe";
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (fd < 0) return;
+  std::vector<double> micros;
+  std::string page(4096, 'x');
+  for (int i = 0; i < 100; ++i) {
+    auto t0 = Clock::now();
+    if (::write(fd, page.data(), page.size()) < 0 || ::fdatasync(fd) != 0) break;
+    micros.push_back(std::chrono::duration<double, std::micro>(Clock::now() - t0).count());
+  }
+  ::close(fd);
+  ::unlink(path.c_str());
+  if (micros.empty()) return;
+  std::sort(micros.begin(), micros.end());
+  std::printf("disk      append + fdatasync of 4 KB: p50 %.2f ms, p99 %.2f ms\n", micros[micros.size() / 2] / 1000.0,
+              micros[micros.size() * 99 / 100] / 1000.0);
+}
+
 int RunStore(const Options& options, const std::string& store, double reference) {
   std::string link;
   std::string folder, database, adminLink, stateFile;
@@ -221,6 +243,7 @@ int RunStore(const Options& options, const std::string& store, double reference)
     folder = (std::filesystem::temp_directory_path() / ("sushi-bench-" + std::to_string(std::random_device{}()))).string();
     std::filesystem::create_directories(folder);
     link = "sqlite:" + folder + "/store.db";
+    PrintDiskFlush(folder);
   } else {
     const char* env = std::getenv("SUSHI_TEST_POSTGRES");
     if (env && *env) {
