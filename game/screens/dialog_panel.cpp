@@ -8,6 +8,8 @@
 void DialogPanel::doAwake() {
   mainText = Screens::ChildText(&GetNode(), "SlidePanel/MainText");
   noButton = GetNode().Find("SlidePanel/NoButton");
+  yesButton = GetNode().Find("SlidePanel/YesButton");
+  if (yesButton) m_yesX = yesButton->Rect().anchoredPosition.x;
 }
 
 void DialogPanel::Start() {
@@ -19,6 +21,8 @@ void DialogPanel::Setup(const std::string& main_text, std::function<void()> yes_
   if (mainText) mainText->SetText(main_text);
   yesCallback = std::move(yes_callback);
   if (noButton) noButton->SetActive(is_enable_no);
+  // A lone yes button stands in the middle.
+  if (yesButton) yesButton->Rect().anchoredPosition.x = is_enable_no ? m_yesX : 0.0f;
   ShutManager::Instance()->ShutEnter(SHUT_TYPE::DIALOG, SHUT_MOVE_TYPE::NORMAL);
 }
 

@@ -30,5 +30,7 @@ class DialogPanel : public ScreenSingleton<DialogPanel> {
  private:
   engine::Text* mainText = nullptr;
   engine::Node* noButton = nullptr;
+  engine::Node* yesButton = nullptr;
+  float m_yesX = 0.0f;
   std::function<void()> yesCallback;
 };

@@ -11,6 +11,22 @@ void ErrorPanel::doAwake() {
   mainText = Screens::ChildText(&GetNode(), "SlidePanel/MainText");
   longTextRoot = GetNode().Find("SlidePanel/LongTextRoot");
   longText = Screens::ChildText(&GetNode(), "SlidePanel/LongTextRoot/Viewport/Content/LongText");
+  if (longTextRoot) m_longRootHeight = longTextRoot->Rect().sizeDelta.y;
+}
+
+void ErrorPanel::Layout(bool long_form) {
+  engine::Node* box = GetNode().Find("SlidePanel");
+  engine::Node* close = GetNode().Find("SlidePanel/CloseButton");
+  if (!box || !close) return;
+  if (m_shortHeight == 0) {
+    m_shortHeight = box->Rect().sizeDelta.y;
+    m_closeY = close->Rect().anchoredPosition.y;
+  }
+  // The long text gets a tall box; the close button stays under it.
+  const float grow = long_form ? kLongExtraHeight : 0.0f;
+  box->Rect().sizeDelta.y = m_shortHeight + grow;
+  close->Rect().anchoredPosition.y = m_closeY + grow / 2;
+  if (longTextRoot) longTextRoot->Rect().sizeDelta.y = m_longRootHeight + grow;
 }
 
 void ErrorPanel::Start() {
@@ -25,6 +41,7 @@ void ErrorPanel::Setup(const std::string& main_text, std::function<void()> close
     mainText->GetNode().SetActive(true);
   }
   if (longTextRoot) longTextRoot->SetActive(false);
+  Layout(false);
   close_callback = std::move(close);
   ShutManager::Instance()->ShutEnter(SHUT_TYPE::ERROR, SHUT_MOVE_TYPE::NORMAL);
 }
@@ -33,6 +50,8 @@ void ErrorPanel::SetupLongText(const std::string& text, std::function<void()> cl
   if (longText) longText->SetText(text);
   if (longTextRoot) longTextRoot->SetActive(true);
   if (mainText) mainText->GetNode().SetActive(false);
+  Layout(true);
+  if (auto* content = GetNode().Find("SlidePanel/LongTextRoot/Viewport/Content")) content->Rect().anchoredPosition = {0, 0};
   if (titleText) titleText->SetText(title);
   close_callback = std::move(close);
   ShutManager::Instance()->ShutEnter(SHUT_TYPE::ERROR, SHUT_MOVE_TYPE::NORMAL);

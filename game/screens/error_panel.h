@@ -33,6 +33,9 @@ class ErrorPanel : public ScreenSingleton<ErrorPanel> {
   void doAwake() override;
 
  private:
+  static constexpr float kLongExtraHeight = 600;
+  void Layout(bool long_form);
+  float m_shortHeight = 0, m_closeY = 0, m_longRootHeight = 0;
   engine::Text* titleText = nullptr;
   engine::Text* mainText = nullptr;
   engine::Text* longText = nullptr;

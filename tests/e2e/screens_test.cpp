@@ -281,6 +281,41 @@ TEST_F(ScreensE2E, TheChangedNameIsKeptAcrossARestart) {
   EXPECT_EQ(SaveData::Data().playerName, "すしたろう");
 }
 
+TEST_F(ScreensE2E, TheErrorBoxInItsThreeFormsRunsItsActionOnEveryClose) {
+  Start();
+  AcceptTerms();
+  ErrorPanel* box = ErrorPanel::Instance();
+  int closed = 0;
+  box->Setup("ok", [&closed] { ++closed; }, true);
+  Settle();
+  EXPECT_EQ(box->Title(), "Success");
+  EXPECT_FALSE(box->IsLongForm());
+  ASSERT_TRUE(driver->Tap("ErrorShut/SlidePanel/CloseButton"));
+  Settle();
+  EXPECT_EQ(closed, 1);
+  EXPECT_EQ(Shuts().ShutStackSize(), 0);
+
+  const std::string license = MessageDatabase::Entity().GetText("content_license");
+  box->SetupLongText(license, [&closed] { closed += 10; }, "Licence");
+  Settle();
+  EXPECT_TRUE(box->IsLongForm());
+  EXPECT_EQ(box->LongText(), license);
+  EXPECT_EQ(box->Title(), "Licence");
+  ExpectGolden("error_box_long");
+  driver->PressBack();
+  Settle();
+  EXPECT_EQ(closed, 11);
+
+  // The short form again hides the long text.
+  box->Setup("again", {}, false);
+  Settle();
+  EXPECT_FALSE(box->IsLongForm());
+  EXPECT_EQ(box->Title(), "Error");
+  ASSERT_TRUE(driver->Tap("ErrorShut/SlidePanel/CloseButton"));
+  Settle();
+  EXPECT_EQ(closed, 11);
+}
+
 TEST_F(ScreensE2E, NestedLoadingKeepsOneCoverUntilTheLastLoadOut) {
   Start();
   AcceptTerms();
