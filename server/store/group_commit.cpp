@@ -64,17 +64,41 @@ bool GroupCommitter::Start(std::string* error) {
     if (!connection) return false;
     connections_.push_back(std::move(connection));
   }
-  for (auto& connection : connections_) threads_.emplace_back([this, c = connection.get()] { Run(c); });
+  for (auto& connection : connections_) {
+    lanes_.push_back(std::make_unique<Lane>());
+    threads_.emplace_back([this, c = connection.get(), lane = lanes_.back().get()] { Run(c, *lane); });
+  }
   completer_ = std::thread([this] { Complete(); });
   if (connections_.front()->NeedsSync()) syncer_ = std::thread([this] { SyncLoop(); });
   return true;
 }
 
 void GroupCommitter::Submit(std::unique_ptr<WriteOp> op) {
+  if (lanes_.empty()) {
+    op->error = {StoreStatus::kUnavailable, "store is not open"};
+    op->done(*op);
+    return;
+  }
+  std::size_t index;
+  switch (op->type) {
+    case WriteOp::Type::kUpdate:
+      index = std::hash<std::string>{}(op->update.className + '/' + op->update.id);
+      break;
+    case WriteOp::Type::kDelete:
+      index = std::hash<std::string>{}(op->remove.className + '/' + op->remove.id);
+      break;
+    case WriteOp::Type::kSignUp:
+      index = std::hash<std::string>{}(op->session.authId);
+      break;
+    default:
+      index = nextLane_++;
+  }
+  Lane& lane = *lanes_[index % lanes_.size()];
   {
-    std::lock_guard lock(mutex_);
+    // Checked under the lane's lock: a writer leaves only with its queue empty after the flag is set.
+    std::lock_guard lock(lane.mutex);
     if (!stopping_) {
-      queue_.push_back(std::move(op));
+      lane.queue.push_back(std::move(op));
       op = nullptr;
     }
   }
@@ -83,15 +107,15 @@ void GroupCommitter::Submit(std::unique_ptr<WriteOp> op) {
     op->done(*op);
     return;
   }
-  ready_.notify_one();
+  lane.ready.notify_one();
 }
 
 void GroupCommitter::Stop() {
-  {
-    std::lock_guard lock(mutex_);
-    stopping_ = true;
+  stopping_ = true;
+  for (auto& lane : lanes_) {
+    { std::lock_guard lock(lane->mutex); }  // a writer between its check and its wait sees the flag
+    lane->ready.notify_all();
   }
-  ready_.notify_all();
   for (auto& thread : threads_) thread.join();
   threads_.clear();
   {
@@ -146,22 +170,21 @@ void GroupCommitter::Complete() {
   }
 }
 
-void GroupCommitter::Run(WriteConnection* connection) {
+void GroupCommitter::Run(WriteConnection* connection, Lane& lane) {
   std::vector<std::unique_ptr<WriteOp>> batch;
   for (;;) {
     {
-      std::unique_lock lock(mutex_);
-      ready_.wait(lock, [&] { return stopping_ || !queue_.empty(); });
-      if (queue_.empty()) return;  // stopping and drained
-      if (gatherMicros_ > 0 && static_cast<int>(queue_.size()) < maxBatch_ && !stopping_) {
-        ready_.wait_for(lock, std::chrono::microseconds(gatherMicros_),
-                        [&] { return stopping_ || static_cast<int>(queue_.size()) >= maxBatch_; });
+      std::unique_lock lock(lane.mutex);
+      lane.ready.wait(lock, [&] { return stopping_ || !lane.queue.empty(); });
+      if (lane.queue.empty()) return;  // stopping and drained
+      if (gatherMicros_ > 0 && static_cast<int>(lane.queue.size()) < maxBatch_ && !stopping_) {
+        lane.ready.wait_for(lock, std::chrono::microseconds(gatherMicros_),
+                            [&] { return stopping_ || static_cast<int>(lane.queue.size()) >= maxBatch_; });
       }
-      while (!queue_.empty() && static_cast<int>(batch.size()) < maxBatch_) {
-        batch.push_back(std::move(queue_.front()));
-        queue_.pop_front();
+      while (!lane.queue.empty() && static_cast<int>(batch.size()) < maxBatch_) {
+        batch.push_back(std::move(lane.queue.front()));
+        lane.queue.pop_front();
       }
-      if (!queue_.empty()) ready_.notify_one();
     }
     RunBatch(connection, batch);
     if (connection->NeedsSync()) {

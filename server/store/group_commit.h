@@ -4,6 +4,7 @@
 // again from the start.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -85,7 +86,12 @@ class GroupCommitter {
   void SignUp(SessionRecord candidate, StoreCallback<SignUpResult> done);
 
  private:
-  void Run(WriteConnection* connection);
+  struct Lane {
+    std::mutex mutex;
+    std::condition_variable ready;
+    std::deque<std::unique_ptr<WriteOp>> queue;
+  };
+  void Run(WriteConnection* connection, Lane& lane);
   void Complete();
   void SyncLoop();
   void RunBatch(WriteConnection* connection, std::vector<std::unique_ptr<WriteOp>>& batch);
@@ -97,10 +103,12 @@ class GroupCommitter {
   ConnectionFactory factory_;
   std::vector<std::unique_ptr<WriteConnection>> connections_;
   std::vector<std::thread> threads_;
-  std::mutex mutex_;
-  std::condition_variable ready_;
-  std::deque<std::unique_ptr<WriteOp>> queue_;
-  bool stopping_ = false;
+  // One queue per writer. Writes to one object (and sign-ups of one install) always take the same
+  // writer, so a hot object's changes fold into that writer's batches instead of queueing on its
+  // row lock behind the other writers' commits.
+  std::vector<std::unique_ptr<Lane>> lanes_;
+  std::atomic<std::size_t> nextLane_{0};
+  std::atomic<bool> stopping_{false};
   // Finished batches are answered on their own thread, so a writer starts its next batch at once.
   std::thread completer_;
   std::mutex doneMutex_;
