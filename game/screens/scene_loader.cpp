@@ -11,7 +11,9 @@
 #include "engine/services/services.h"
 #include "game/catalogue/message_database.h"
 #include "game/catalogue/scene_texts.h"
+#include "game/contest/quiz_data_manager.h"
 #include "game/screens/error_panel.h"
+#include "game/screens/shut_manager.h"
 #include "game/screens/screen_util.h"
 #include "game/screens/setting_panels.h"
 #include "game/state/game_setup.h"
@@ -121,4 +123,11 @@ engine::Sequence HomeRoomStart::Run() {
     co_return;
   }
   if (!save.data.isAgreePrivacy && ConfirmPolicyPanel::HasInstance()) ConfirmPolicyPanel::Instance()->Setup({});
+  // A fetch that met an entry of a newer preferred build: the fetched cache goes, and the player
+  // is sent to the store.
+  while (!QuizDataManager::isUpdatingNecessary) co_await engine::WaitFrame();
+  save.data.cachedQuizData.clear();
+  save.data.cachedTodaysFineWorks.clear();
+  save.SaveMain();
+  ShutManager::Instance()->ShutEnter(SHUT_TYPE::MUST_UPDATE, SHUT_MOVE_TYPE::NORMAL);
 }

@@ -58,7 +58,7 @@ class LaunchLogoController : public engine::Behaviour {
 
 // Placed on the home room: once start-up has finished, checks the network, the save location and
 // the load result (the first failure opens the error box), then asks for the terms when they have
-// not been accepted yet.
+// not been accepted yet, and from then on opens the forced-update notice when a fetch asks for it.
 class HomeRoomStart : public engine::Behaviour {
  public:
   bool IsChecked() const { return m_checked; }

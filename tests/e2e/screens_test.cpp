@@ -17,6 +17,7 @@
 #include "game/catalogue/build_settings.h"
 #include "game/catalogue/honorific_title_database.h"
 #include "game/catalogue/message_database.h"
+#include "game/contest/quiz_data_manager.h"
 #include "game/screens/dialog_panel.h"
 #include "game/screens/error_panel.h"
 #include "game/screens/room_manager.h"
@@ -314,6 +315,25 @@ TEST_F(ScreensE2E, TheErrorBoxInItsThreeFormsRunsItsActionOnEveryClose) {
   ASSERT_TRUE(driver->Tap("ErrorShut/SlidePanel/CloseButton"));
   Settle();
   EXPECT_EQ(closed, 11);
+}
+
+TEST_F(ScreensE2E, ANewerPreferredBuildEmptiesTheFetchedCacheAndSendsToTheStore) {
+  Start();
+  AcceptTerms();
+  SaveData::Data().cachedQuizData.resize(3);
+  QuizDataManager::isUpdatingNecessary = true;
+  driver->RunFrames(2);
+  QuizDataManager::isUpdatingNecessary = false;
+  Settle();
+  ASSERT_TRUE(Top(SHUT_TYPE::MUST_UPDATE));
+  EXPECT_TRUE(SaveData::Data().cachedQuizData.empty());
+  driver->PressBack();
+  Settle();
+  EXPECT_TRUE(Top(SHUT_TYPE::MUST_UPDATE)) << "no way around it";
+  ASSERT_TRUE(driver->Tap("MustUpdateShut/SlidePanel/UpdateButton"));
+  ASSERT_EQ(platform.opened.size(), 1u);
+  EXPECT_EQ(platform.opened[0], BuildSettings::Instance().StoreDeepLink());
+  ExpectGolden("must_update");
 }
 
 TEST_F(ScreensE2E, NestedLoadingKeepsOneCoverUntilTheLastLoadOut) {
