@@ -1,5 +1,4 @@
-// Kept apart from the catalogue's headers: the sound manager's singleton bases and the
-// catalogue's data-asset base share a name.
+// Sound through the toolkit's sound manager, when the scene has one.
 #include "game/screens/screen_util.h"
 #include "game/toolkit/sound_manager.h"
 

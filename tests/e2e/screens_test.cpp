@@ -27,6 +27,7 @@
 #include "game/screens/shut_manager.h"
 #include "game/state/game_setup.h"
 #include "game/state/save_data.h"
+#include "game/toolkit/sound_manager.h"
 
 namespace {
 
@@ -133,6 +134,14 @@ TEST_F(ScreensE2E, FirstStartShowsTheLogoThenTheHomeRoomWithTheTermsAndAccepting
   EXPECT_EQ(app->Timer().TargetFrameRate(), 30);
   ASSERT_NE(app->Scenes().Get("base"), nullptr);
   EXPECT_EQ(RoomManager::Instance()->CurrentRoomType(), ROOM_TYPE::STUDIO);
+  // The in-game music with its beat clock, and the logo fading away.
+  Zuno::SoundManager* sound = Zuno::SoundManager::Instance();
+  EXPECT_EQ(sound->CurrentBgmIndex(), sound->GetBgmIndex("Davadiv_01_ingame"));
+  EXPECT_FLOAT_EQ(sound->BeatUnitTime(), 60.0f / 144.0f);
+  engine::Node* logo = driver->Find("SceneLoader/LogoCanvas");
+  ASSERT_NE(logo, nullptr);
+  EXPECT_TRUE(logo->ActiveSelf()) << "still fading";
+  ASSERT_TRUE(RunUntil([logo] { return !logo->ActiveSelf(); }, 60));
   // Every "$$" text has been replaced.
   EXPECT_EQ(driver->Find("BottomBar/Bar/Buttons/Button_SETTING/Label")->GetComponent<engine::Text>()->GetText(),
             MessageDatabase::Entity().GetText("ui_room_setting"));
