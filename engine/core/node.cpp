@@ -14,17 +14,32 @@ std::atomic<SequenceId> g_nextSequenceId{1};
 Node::Node(std::string name) : m_name(std::move(name)) {}
 
 Node::~Node() {
+  // The whole subtree hears OnDisable, then OnDestroy, before any of it is freed, so a
+  // component may still reach its children (and they their parents) in either call.
+  if (!m_tornDown) {
+    DisableSubtree();
+    DestroySubtree();
+  }
   m_sequences.clear();
-  // Children first, so a component's OnDestroy still sees its node's parent chain.
   m_children.clear();
-  for (auto& component : m_components) {
+  m_components.clear();
+}
+
+void Node::DisableSubtree() {
+  m_tornDown = true;
+  for (size_t i = 0; i < m_components.size(); ++i) {
+    Component* component = m_components[i].get();
     if (component->m_enableNotified) {
       component->m_enableNotified = false;
       component->OnDisable();
     }
   }
-  for (auto& component : m_components) component->OnDestroy();
-  m_components.clear();
+  for (auto& child : m_children) child->DisableSubtree();
+}
+
+void Node::DestroySubtree() {
+  for (auto& child : m_children) child->DestroySubtree();
+  for (size_t i = 0; i < m_components.size(); ++i) m_components[i]->OnDestroy();
 }
 
 std::string Node::Path() const {

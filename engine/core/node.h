@@ -153,6 +153,8 @@ class Node {
 
  private:
   Component* Attach(std::unique_ptr<Component> component);
+  void DisableSubtree();
+  void DestroySubtree();
   SequenceId StartOwnedSequence(Sequence sequence, std::shared_ptr<void> keepAlive);
   void NotifyEnabled(bool enabled);
 
@@ -176,6 +178,7 @@ class Node {
   bool m_destroyPending = false;
   bool m_hasDestroyPendingChild = false;
   bool m_steppingSequences = false;
+  bool m_tornDown = false;  // OnDisable/OnDestroy already sent (by an ancestor's destruction)
 };
 
 }  // namespace engine

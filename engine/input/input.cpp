@@ -91,6 +91,8 @@ void Input::PointerDown(Vec2 p, SceneManager& scenes) {
   // Who would take the press over if it turns into a drag; found now, because the node may be
   // gone by the time the pointer moves.
   m_dragCandidate = hit ? HandlerFor(hit, interactable, true) : nullptr;
+  // A press anywhere but on the focused receiver ends its editing.
+  if (m_focus && dynamic_cast<TextInputReceiver*>(m_pressed) != m_focus) SetFocus(nullptr);
   // A press anywhere but on the focused text field ends its editing, as on a phone.
   if (m_focus && dynamic_cast<TextInputReceiver*>(m_pressed) != m_focus) SetFocus(nullptr);
   if (m_pressed) m_pressed->OnPointerDown({p, p, {0, 0}});

@@ -43,7 +43,7 @@ class PointerHandler {
   static bool IsAlive(const PointerHandler* handler);
 };
 
-// Receives typed text while focused (input fields).
+// Receives typed text while focused (input fields). A press on anything else takes the focus away.
 class TextInputReceiver {
  public:
   virtual ~TextInputReceiver();

@@ -89,14 +89,23 @@ TEST(NodeTree, ComponentsByTypeAndTags) {
   EXPECT_EQ(journal, (std::vector<std::string>{"awake", "enable", "disable", "destroy"}));
 }
 
-TEST(NodeTree, DestroyingANodeEndsItsComponentsChildrenFirst) {
+// Reads its child's component in OnDisable and OnDestroy, as widgets do with their labels.
+struct ChildReader : Component {
+  std::vector<std::string>* journal = nullptr;
+  void OnDisable() override { journal->push_back("reader sees " + GetNode().Child(0)->Name()); }
+  void OnDestroy() override { journal->push_back("reader still sees " + GetNode().Child(0)->Name()); }
+};
+
+TEST(NodeTree, DestroyingANodeDisablesTheWholeSubtreeBeforeAnyOfItGoes) {
   std::vector<std::string> journal;
   auto root = std::make_unique<Node>("Root");
   root->AddComponent<Recorder>(&journal, "root:");
   root->CreateChild("Child")->AddComponent<Recorder>(&journal, "child:");
+  root->AddComponent<ChildReader>()->journal = &journal;
   journal.clear();
   root.reset();
-  EXPECT_EQ(journal, (std::vector<std::string>{"child:disable", "child:destroy", "root:disable", "root:destroy"}));
+  EXPECT_EQ(journal, (std::vector<std::string>{"root:disable", "reader sees Child", "child:disable", "child:destroy",
+                                               "root:destroy", "reader still sees Child"}));
 }
 
 struct TransformCase {
