@@ -122,7 +122,8 @@ TEST_F(InputTest, BackIsOneEventPerPressAndTextGoesToTheFocus) {
   EXPECT_EQ(field.typed, "すし");
   EXPECT_EQ(field.composing, "ねた");
   EXPECT_TRUE(app->GetInput().WantsTextInput());
-  app->GetInput().SetFocus(nullptr);
+  driver->TapAt({300, 300});  // a press on anything else ends the editing
+  EXPECT_EQ(app->GetInput().Focus(), nullptr);
   driver->TypeText("late");
   EXPECT_EQ(field.typed, "すし");
 }
