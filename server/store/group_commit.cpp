@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <map>
+#include <pthread.h>
 
 namespace server {
 
@@ -134,6 +135,7 @@ void GroupCommitter::Stop() {
 }
 
 void GroupCommitter::SyncLoop() {
+  pthread_setname_np(pthread_self(), "store-flush");
   for (;;) {
     std::vector<std::unique_ptr<WriteOp>> batch;
     {
@@ -157,6 +159,7 @@ void GroupCommitter::SyncLoop() {
 }
 
 void GroupCommitter::Complete() {
+  pthread_setname_np(pthread_self(), "store-answers");
   for (;;) {
     std::vector<std::unique_ptr<WriteOp>> batch;
     {
@@ -171,6 +174,7 @@ void GroupCommitter::Complete() {
 }
 
 void GroupCommitter::Run(WriteConnection* connection, Lane& lane) {
+  pthread_setname_np(pthread_self(), "store-writer");
   std::vector<std::unique_ptr<WriteOp>> batch;
   for (;;) {
     {
