@@ -185,6 +185,22 @@ TEST_F(ScreensE2E, EverySettingsPageOpensAndTheBackKeyClosesIt) {
   Settle();
   ASSERT_EQ(RoomManager::Instance()->CurrentRoomType(), ROOM_TYPE::SETTING);
   ExpectGolden("settings_room");
+
+  // The sound card: mute, and the notification switch with its stored preference.
+  Zuno::SoundManager* sound = Zuno::SoundManager::Instance();
+  ASSERT_FALSE(sound->Volume().mute);
+  ASSERT_TRUE(driver->Tap("Room_setting/SlidePanel/SoundCard/MuteButton"));
+  EXPECT_TRUE(sound->Volume().mute);
+  EXPECT_TRUE(driver->Find("Room_setting/SlidePanel/SoundCard/MuteButton/Off")->ActiveSelf());
+  ASSERT_TRUE(driver->Tap("Room_setting/SlidePanel/SoundCard/MuteButton"));
+  EXPECT_FALSE(sound->Volume().mute);
+  ASSERT_TRUE(SettingDetailWindow::IsNotificationOn());
+  ASSERT_TRUE(driver->Tap("Room_setting/SlidePanel/SoundCard/NotificationSwitch"));
+  Settle();
+  EXPECT_FALSE(SettingDetailWindow::IsNotificationOn());
+  ASSERT_TRUE(driver->Tap("Room_setting/SlidePanel/SoundCard/NotificationSwitch"));
+  Settle();
+  EXPECT_TRUE(SettingDetailWindow::IsNotificationOn());
   using T = SettingDetailWindow::DETAIL_TYPE;
   struct Page {
     const char* item;
