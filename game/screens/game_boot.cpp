@@ -19,6 +19,7 @@
 #include "game/screens/setting_panels.h"
 #include "game/screens/shut_canvas.h"
 #include "game/screens/shut_manager.h"
+#include "game/screens/ui_blocker.h"
 #include "game/state/save_data.h"
 #include "game/toolkit/sound_controls.h"
 
@@ -85,6 +86,7 @@ void RegisterScreensComponents() {
   RegisterComponent<ConfirmPolicyPanel>("ConfirmPolicyPanel");
   RegisterComponent<ChangePlayerNamePanel>("ChangePlayerNamePanel");
   RegisterComponent<AskReviewPanel>("AskReviewPanel");
+  RegisterComponent<UIBlocker>("UIBlocker");
   RegisterComponent<GiftCodeScreen>("GiftCodeWindow");
   Zuno::RegisterToolkitComponents();
 }

@@ -109,3 +109,46 @@ TEST_F(RoomsTest, AModalScreenTakesInputFromTheRoomAndTheBarUntilItCloses) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ScreensTest, TheBlockerFollowsItsTargetAndSwallowsTapsOnlyWhileBlocking) {
+  engine::Node* canvas = scene->CreateRoot("Canvas");
+  canvas->Rect().Stretch();
+  canvas->AddComponent<engine::Canvas>();
+  engine::Node* group = canvas->CreateChild("Group");
+  group->Rect().Stretch();
+  engine::Node* target = group->CreateChild("Target");
+  target->Rect().Anchor({0, 0}).SizeDelta({200, 100}).Position({300, 400});
+  target->Rect().pivot = {0, 0};
+  target->AddComponent<engine::Image>();
+  auto* tapped = target->AddComponent<engine::Button>();
+  engine::Node* blockerNode = canvas->CreateChild("Blocker");
+  blockerNode->AddComponent<engine::Image>()->color = engine::Color{0, 0, 0, 0};
+  auto* blocker = blockerNode->AddComponent<UIBlocker>();
+  blocker->SetTarget(target);
+  EXPECT_EQ(blockerNode->Parent(), group);
+  blockerNode->SetAsLastSibling();
+  Frames();
+
+  target->Rect().anchoredPosition = {500, 900};
+  target->Rect().scale = {2, 2};
+  target->Rect().rotation.z = 15;
+  Frames();
+  EXPECT_FLOAT_EQ(blockerNode->Rect().anchoredPosition.x, 500);
+  EXPECT_FLOAT_EQ(blockerNode->Rect().anchoredPosition.y, 900);
+  EXPECT_FLOAT_EQ(blockerNode->Rect().scale.x, 2);
+  EXPECT_FLOAT_EQ(blockerNode->Rect().rotation.z, 15);
+
+  target->Rect().rotation.z = 0;
+  target->Rect().scale = {1, 1};
+  Frames();
+  driver().TapAt({600, 950});
+  EXPECT_EQ(tapped->ClickCount(), 0) << "the blocker lies over the target";
+  blocker->EnableBlock(false);
+  EXPECT_FALSE(blocker->EnableBlock());
+  driver().TapAt({600, 950});
+  EXPECT_EQ(tapped->ClickCount(), 1);
+}
+
+}  // namespace

@@ -17,6 +17,7 @@
 #include "game/screens/room_manager.h"
 #include "game/screens/shut_canvas.h"
 #include "game/screens/shut_manager.h"
+#include "game/screens/ui_blocker.h"
 
 class ScreensTest : public ::testing::Test {
  protected:
