@@ -7,6 +7,7 @@
 #include <fstream>
 #include <random>
 
+#include "engine/input/button.h"
 #include "engine/render/pixel_image.h"
 #include "engine/services/platform.h"
 #include "engine/services/services.h"
@@ -249,6 +250,27 @@ TEST_F(ScreensE2E, EverySettingsPageOpensAndTheBackKeyClosesIt) {
   driver->PressBack();
   Settle();
   EXPECT_EQ(RoomManager::Instance()->CurrentRoomType(), ROOM_TYPE::STUDIO);
+}
+
+TEST_F(ScreensE2E, TheBottomBarGoesToEachOfItsRooms) {
+  Start();
+  AcceptTerms();
+  const std::pair<const char*, ROOM_TYPE> tabs[] = {{"COLLECTION", ROOM_TYPE::COLLECTION},
+                                                    {"QUEST", ROOM_TYPE::QUEST},
+                                                    {"SHOP", ROOM_TYPE::SHOP},
+                                                    {"SETTING", ROOM_TYPE::SETTING},
+                                                    {"STUDIO", ROOM_TYPE::STUDIO}};
+  for (const auto& [tab, room] : tabs) {
+    SCOPED_TRACE(tab);
+    ASSERT_TRUE(driver->Tap(std::string("BottomBar/Bar/Buttons/Button_") + tab));
+    Settle();
+    EXPECT_EQ(RoomManager::Instance()->CurrentRoomType(), room);
+    EXPECT_FALSE(RoomManager::Instance()->RoomButton(room)->interactable);
+    if (room == ROOM_TYPE::SHOP) ExpectGolden("shop_room");
+  }
+  // The rooms the bar does not show are there too.
+  EXPECT_NE(RoomManager::Instance()->Room(ROOM_TYPE::SYARI), nullptr);
+  EXPECT_NE(RoomManager::Instance()->Room(ROOM_TYPE::THEME), nullptr);
 }
 
 TEST_F(ScreensE2E, TheChangedNameIsKeptAcrossARestart) {
