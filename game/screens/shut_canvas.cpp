@@ -60,6 +60,7 @@ int ShutCanvas::DrawOrder() const { return m_canvas ? m_canvas->sortingOrder : 0
 void ShutCanvas::stopProcess() {
   if (m_process) GetNode().StopSequence(m_process);
   m_process = 0;
+  m_animating = false;
 }
 
 void ShutCanvas::ShutEnable(SHUT_MOVE_TYPE move) {
@@ -73,6 +74,7 @@ void ShutCanvas::ShutEnable(SHUT_MOVE_TYPE move) {
     return;
   }
   m_group->blocksRaycasts = false;
+  m_animating = true;
   m_process = GetNode().StartSequence(Animate(move, false));
 }
 
@@ -85,6 +87,7 @@ void ShutCanvas::ShutDisable(SHUT_MOVE_TYPE move) {
     m_canvas->SetEnabled(false);
     return;
   }
+  m_animating = true;
   m_process = GetNode().StartSequence(Animate(move, true));
 }
 
@@ -111,7 +114,7 @@ engine::Sequence ShutCanvas::Animate(SHUT_MOVE_TYPE move, bool closing) {
     m_canvas->SetEnabled(false);
     for (engine::Node* node : disableObjs) node->SetActive(false);
   }
-  m_process = 0;
+  m_animating = false;
 }
 
 void ShutCanvas::ApplyMotion(SHUT_MOVE_TYPE move, bool closing) {

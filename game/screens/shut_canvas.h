@@ -40,7 +40,7 @@ class ShutCanvas : public engine::Behaviour {
 
   SHUT_TYPE ShutType() const { return shutType; }
   bool IsVisible() const;
-  bool IsAnimating() const { return m_process != 0; }
+  bool IsAnimating() const { return m_animating; }
   bool ReceivesInput() const;
   float OpenRate() const { return openRate; }
   int DrawOrder() const;
@@ -66,6 +66,7 @@ class ShutCanvas : public engine::Behaviour {
   engine::Node* m_slideRect = nullptr;
   engine::Vec2 m_initialAnchorPos{0, 0};
   engine::SequenceId m_process = 0;
+  bool m_animating = false;
 };
 
 // A button that opens a shut with NORMAL.
