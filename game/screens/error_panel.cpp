@@ -51,7 +51,7 @@ void ErrorPanel::SetupLongText(const std::string& text, std::function<void()> cl
   if (longTextRoot) longTextRoot->SetActive(true);
   if (mainText) mainText->GetNode().SetActive(false);
   Layout(true);
-  if (auto* content = GetNode().Find("SlidePanel/LongTextRoot/Viewport/Content")) content->Rect().anchoredPosition = {0, 0};
+  Screens::FitScrollContent(longTextRoot, longText);
   if (titleText) titleText->SetText(title);
   close_callback = std::move(close);
   ShutManager::Instance()->ShutEnter(SHUT_TYPE::ERROR, SHUT_MOVE_TYPE::NORMAL);

@@ -8,6 +8,8 @@
 #include "engine/text/text.h"
 #include "game/catalogue/message_database.h"
 
+#include <algorithm>
+
 namespace Screens {
 
 std::string Message(const std::string& key) { return MessageDatabase::Entity().GetText(key); }
@@ -38,6 +40,16 @@ bool SetChildText(engine::Node* root, const std::string& path, const std::string
   if (!t) return false;
   t->SetText(text);
   return true;
+}
+
+void FitScrollContent(engine::Node* view, engine::Text* text) {
+  if (!view || !text) return;
+  engine::Node* content = view->Find("Viewport/Content");
+  if (!content) return;
+  const float padding = 40.0f;
+  float height = std::max(view->Rect().Size().y, text->PreferredHeight() + padding);
+  content->Rect().sizeDelta.y = height;
+  content->Rect().anchoredPosition = {0, 0};
 }
 
 namespace {

@@ -31,6 +31,9 @@ engine::Button* ChildButton(engine::Node* root, const std::string& path);
 // Sets the text of the Text at `path` below `root`; false when there is none.
 bool SetChildText(engine::Node* root, const std::string& path, const std::string& text);
 
+// Makes a scroll view's content node as tall as its text (at least as tall as the view), from its top.
+void FitScrollContent(engine::Node* view, engine::Text* text);
+
 // "$$key" texts of every Text below the node become the catalogue's texts.
 void ApplyUIText(engine::Node& root);
 

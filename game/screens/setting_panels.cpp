@@ -116,7 +116,7 @@ void SettingDetailWindow::OpenDetail(DETAIL_TYPE t) {
   if (abjMark) abjMark->SetActive(t == DETAIL_TYPE::LICENSE);
   if (supportLine) supportLine->SetActive(t == DETAIL_TYPE::SUPPORT);
   if (t == DETAIL_TYPE::SUPPORT && supportText) supportText->SetText(SupportDiamondInfoText::Compose());
-  if (auto* body = GetNode().Find("SlidePanel/Body/Viewport/Content")) body->Rect().anchoredPosition = {0, 0};
+  Screens::FitScrollContent(GetNode().Find("SlidePanel/Body"), contentText);
   Shuts().ShutEnter(SHUT_TYPE::SETTING_DETAIL, SHUT_MOVE_TYPE::NORMAL);
 }
 

@@ -10,6 +10,7 @@
 #include "engine/services/platform.h"
 #include "engine/services/services.h"
 #include "engine/testing/test_driver.h"
+#include "engine/text/text.h"
 #include "engine/widgets/input_field.h"
 #include "game/catalogue/build_settings.h"
 #include "game/catalogue/game_data.h"
@@ -188,6 +189,13 @@ TEST_F(SettingPanelsTest, PagesShowTheirTextsAndTheNotificationPreferenceDefault
   EXPECT_TRUE(Top(SHUT_TYPE::SETTING_DETAIL));
   EXPECT_EQ(window->TitleText(), MessageDatabase::Entity().GetText("title_credits"));
   EXPECT_EQ(window->ContentText(), MessageDatabase::Entity().GetText("content_credits"));
+  // The scrolled content is as tall as its text, never shorter than the view.
+  engine::Node* body = app->Scenes().Find("SettingDetailShut/SlidePanel/Body");
+  engine::Node* content = body->Find("Viewport/Content");
+  auto* text = content->Find("ContentText")->GetComponent<engine::Text>();
+  EXPECT_GE(content->Rect().sizeDelta.y, text->PreferredHeight());
+  EXPECT_GE(content->Rect().sizeDelta.y, body->Rect().Size().y);
+  EXPECT_LT(content->Rect().sizeDelta.y, text->PreferredHeight() + body->Rect().Size().y);
   window->Close();
   Settle();
   EXPECT_EQ(ShutManager::Instance()->ShutStackSize(), 0);
