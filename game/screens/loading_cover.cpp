@@ -17,7 +17,10 @@ void LoadingCover::Connect() {
   LoadingPanel::closeCover = [] { ShutManager::Instance()->ShutOut(SHUT_TYPE::LOADING, SHUT_MOVE_TYPE::NORMAL); };
 }
 
-void LoadingCover::Start() { Connect(); }
+void LoadingCover::Start() {
+  Connect();
+  m_spinner = GetNode().Find("SlidePanel/Spinner");
+}
 
 void LoadingCover::OnDestroy() {
   LoadingPanel::isBaseSceneLoaded = nullptr;
@@ -26,7 +29,7 @@ void LoadingCover::OnDestroy() {
 }
 
 void LoadingCover::Update(float deltaTime) {
-  if (engine::Node* spinner = GetNode().Find("SlidePanel/Spinner")) spinner->Rect().rotation.z -= 240.0f * deltaTime;
+  if (m_spinner) m_spinner->Rect().rotation.z -= kSpinDegreesPerSecond * deltaTime;
 }
 
 void MustUpdateScreen::Start() {

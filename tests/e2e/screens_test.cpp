@@ -147,6 +147,9 @@ TEST_F(ScreensE2E, FirstStartShowsTheLogoThenTheHomeRoomWithTheTermsAndAccepting
   EXPECT_EQ(driver->Find("BottomBar/Bar/Buttons/Button_SETTING/Label")->GetComponent<engine::Text>()->GetText(),
             MessageDatabase::Entity().GetText("ui_room_setting"));
 
+  ASSERT_TRUE(RunUntil([this] { return Top(SHUT_TYPE::CONFIRM_POLICY); }));
+  Settle();
+  ExpectGolden("terms");
   AcceptTerms();
   EXPECT_EQ(Shuts().ShutStackSize(), 0);
   EXPECT_TRUE(SaveData::Data().isAgreePrivacy);
@@ -418,6 +421,7 @@ TEST_F(ScreensE2E, BackKeyOnTheGamesOwnScreens) {
     SCOPED_TRACE(ShutTypeName(row.type));
     Shuts().ShutEnter(row.type, SHUT_MOVE_TYPE::NORMAL);
     Settle();
+    if (row.type == SHUT_TYPE::ASK_REVIEW) ExpectGolden("ask_review");
     driver->PressBack();
     Settle();
     EXPECT_EQ(Shuts().Contains(row.type), !row.closes);
