@@ -311,7 +311,7 @@ void ChangePlayerNamePanel::SelectHonorificTitle(int index) {
     honorificSelection->Rect().anchoredPosition = target.anchoredPosition;
   }
   if (text) text->SetText(TitleOfPlayer() + "\n" + save.data.playerName);
-  // The header redraws itself from the save (its own screen).
+  if (invalidateOverlay) invalidateOverlay();
   save.SaveMain();
 }
 
@@ -365,6 +365,7 @@ void ChangePlayerNamePanel::CheckName() {
   prevName = kept;
   if (inputField) inputField->SetTextWithoutNotify(kept);
   if (text) text->SetText(TitleOfPlayer() + " " + kept);
+  if (invalidateOverlay) invalidateOverlay();
   // The name is written with the next save; the panel's close saves it too so it survives a quit.
   save.SaveMain();
 }

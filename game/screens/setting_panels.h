@@ -108,6 +108,8 @@ class ChangePlayerNamePanel : public ScreenSingleton<ChangePlayerNamePanel> {
   static constexpr const char* kWrongCharacter = "使用できない文字が含まれています";
   static constexpr const char* kTooLong = "ごめんなさい。最大8文字までです。";
   static constexpr const char* kForbiddenWord = "使用できない言葉が含まれています";
+  // Redraws the header's name and title (the header sets it).
+  static inline std::function<void()> invalidateOverlay;
   // The genre whose forbidden-word list applies to names (besides the common list).
   std::string ngWordGenre = "samurai";
 

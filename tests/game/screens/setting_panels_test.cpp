@@ -125,9 +125,13 @@ TEST_F(SettingPanelsTest, ARefusedOrClearedNameKeepsThePreviousOne) {
   EXPECT_EQ(SaveData::Data().playerName, "まえのな");
   EXPECT_FALSE(Top(SHUT_TYPE::DIALOG));
 
+  int redrawn = 0;
+  ChangePlayerNamePanel::invalidateOverlay = [&redrawn] { ++redrawn; };
   panel->UpdateName("あたらしい");
   panel->CheckName();
   EXPECT_EQ(SaveData::Data().playerName, "あたらしい");
+  EXPECT_EQ(redrawn, 1) << "the header shows the new name";
+  ChangePlayerNamePanel::invalidateOverlay = nullptr;
 }
 
 TEST_F(SettingPanelsTest, TheReviewIsAskedFromTheTwentiethCaptionUntilTheNeverChoice) {
