@@ -150,11 +150,7 @@ void GroupCommitter::SyncLoop() {
         if (op->error.status == StoreStatus::kOk) op->error = {StoreStatus::kUnavailable, "the store could not flush to disk"};
       }
     }
-    {
-      std::lock_guard lock(doneMutex_);
-      finished_.push_back(std::move(batch));
-    }
-    doneReady_.notify_one();
+    for (auto& op : batch) op->done(*op);  // answered here: one thread hop fewer
   }
 }
 
