@@ -65,7 +65,7 @@ int main(int argc, char** argv) {
     tools::LoadOutcome outcome = tools::RunLoad(world, options, stdout);
     return outcome.errors == 0 && outcome.mismatches == 0 ? 0 : 1;
   }
-  if (options.seed > 0 && !tools::SeedPool(world, options.seed, options.randomSeed)) {
+  if (options.seed > 0 && !tools::SeedPool(world, options.seed, options.randomSeed, g_stop)) {
     engine::log::Error("Sim: the pool could not be seeded");
     if (g_stop) return 0;
   }

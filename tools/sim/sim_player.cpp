@@ -211,6 +211,7 @@ void SimPlayer::FetchJudgeSet() {
   m_client->Find(m_world.contestClass, query,
                  [this, started, older](const BackendStatus& status, const std::vector<nlohmann::json>& objects) {
                    m_inFlight = false;
+                   m_fetchedAt = SimClock::now();
                    Count(RequestKind::JUDGE_FETCH, started, status);
                    if (!status.success) return;
                    if (objects.empty()) {
@@ -236,7 +237,11 @@ void SimPlayer::FetchJudgeSet() {
 
 void SimPlayer::Judge() {
   while (!m_cached.empty() && m_judged.count(m_cached.front().ObjectId)) m_cached.erase(m_cached.begin());
-  if (m_cached.empty()) {
+  // A paced player looks at the newest captions again every half minute, as a returning player
+  // would, so that a caption just written is judged soon.
+  const bool stale = !m_pace.closedLoop && SimClock::now() - m_fetchedAt > std::chrono::seconds(30);
+  if (stale) m_requestOlder = false;
+  if (m_cached.empty() || stale) {
     FetchJudgeSet();
     return;
   }

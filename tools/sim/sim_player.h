@@ -115,6 +115,7 @@ class SimPlayer {
   SimClock::time_point m_nextWrite{};
   SimClock::time_point m_nextJudge{};
   SimClock::time_point m_idleUntil{};
+  SimClock::time_point m_fetchedAt{};
   std::vector<QuizData> m_cached;
   std::optional<BackendTime> m_oldest;
   bool m_requestOlder = false;

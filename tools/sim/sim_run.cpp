@@ -44,27 +44,29 @@ double Percentile(std::vector<double>& sorted, double q) {
 int CountPool(SimWorld& world, int limit) {
   engine::MemoryKeyValueStore store;
   BackendClient client(world.backend, store);
-  int count = 0;
+  // Pages overlap by a millisecond and are merged by id, so captions sharing their creation time
+  // with a page's last one are not lost.
+  std::unordered_set<std::string> seen;
   std::optional<BackendTime> oldest;
-  while (count < limit) {
+  while (static_cast<int>(seen.size()) < limit) {
     BackendQuery query;
     query.OrderByDescending(NCMBObjectKeys::CreateDate).Limit(50);
-    if (oldest) query.LessThan(NCMBObjectKeys::CreateDate, *oldest);
+    if (oldest) query.LessThan(NCMBObjectKeys::CreateDate, *oldest + std::chrono::milliseconds(1));
     bool ok = false;
-    size_t got = 0;
+    size_t got = 0, fresh = 0;
     client.Find(world.contestClass, query, [&](const BackendStatus& status, const std::vector<nlohmann::json>& objects) {
       ok = status.success;
       got = objects.size();
+      for (const auto& object : objects) fresh += seen.insert(ContestObjects::Text(object, NCMBObjectKeys::ObjectId)).second;
       if (!objects.empty()) oldest = ReadBackendDate(objects.back(), NCMBObjectKeys::CreateDate);
     });
     if (!client.DeliverUntilIdle(20s) || !ok) return -1;
-    count += static_cast<int>(got);
-    if (got < 50 || !oldest) break;
+    if (got < 50 || fresh == 0 || !oldest) break;
   }
-  return count;
+  return static_cast<int>(seen.size());
 }
 
-bool SeedPool(SimWorld& world, int target, uint64_t random_seed) {
+bool SeedPool(SimWorld& world, int target, uint64_t random_seed, const std::atomic<bool>& stop) {
   const int have = CountPool(world, target);
   if (have < 0) return false;
   if (have >= target) return true;
@@ -82,7 +84,7 @@ bool SeedPool(SimWorld& world, int target, uint64_t random_seed) {
   const SimClock::time_point deadline = SimClock::now() + 120s;
   Loop(seeders, false, [&] {
     const long written = world.Stats(RequestKind::UPLOAD).ok - before;
-    if (written >= missing || SimClock::now() > deadline) return AllIdle(seeders);
+    if (written >= missing || stop.load() || SimClock::now() > deadline) return AllIdle(seeders);
     if (world.Stats(RequestKind::UPLOAD).ErrorCount() - failedBefore > 20) return AllIdle(seeders);
     for (auto& s : seeders)
       if (!s->Busy() && next < missing + 20 && written + std::count_if(seeders.begin(), seeders.end(), [](const auto& p) { return p->Busy(); }) < missing) {

@@ -20,7 +20,7 @@ struct RunOptions {
 // Counts the pool's captions, up to `limit`, in pages of the newest first. -1 when the backend fails.
 int CountPool(SimWorld& world, int limit);
 // Writes captions over every genre, round robin, until the pool holds `target`. False on failure.
-bool SeedPool(SimWorld& world, int target, uint64_t random_seed);
+bool SeedPool(SimWorld& world, int target, uint64_t random_seed, const std::atomic<bool>& stop);
 // Runs paced players until `stop` is set or the time is up.
 void RunPlayers(SimWorld& world, const RunOptions& options, const std::atomic<bool>& stop);
 

@@ -1,0 +1,43 @@
+#pragma once
+// The local contest of a game started without a backend address: the contest backend on a loopback
+// port with its SQLite store in the player's data folder, and a few simulated players that seed an
+// empty pool and judge the player's captions. Both run as child processes of the game (ended with
+// it); the build settings in use are pointed at the local backend. With an address set, nothing runs.
+#include <string>
+#include <sys/types.h>
+
+namespace tools {
+
+class EmbeddedBackend {
+ public:
+  struct Options {
+    std::string dataDir;     // holds contest.db and the children's logs
+    std::string programDir;  // where sushi-server and sushi-sim are; "" = next to this program
+    int players = 3;
+    int seed = 200;          // captions an empty pool is filled up to
+    double judgeEverySeconds = 4;
+    double writeEverySeconds = 120;
+  };
+
+  EmbeddedBackend() = default;
+  ~EmbeddedBackend();
+  EmbeddedBackend(const EmbeddedBackend&) = delete;
+  EmbeddedBackend& operator=(const EmbeddedBackend&) = delete;
+
+  // False only when the local backend was needed and did not start (logged).
+  bool StartIfNeeded(const Options& options);
+  bool Running() const { return m_server > 0; }
+  // "http://127.0.0.1:<port>/1" while running.
+  const std::string& Address() const { return m_address; }
+  pid_t ServerPid() const { return m_server; }
+  pid_t PlayersPid() const { return m_players; }
+  // Ends the players, then the backend (which finishes its queued writes).
+  void Stop();
+
+ private:
+  pid_t m_server = -1;
+  pid_t m_players = -1;
+  std::string m_address;
+};
+
+}  // namespace tools
