@@ -41,7 +41,8 @@ bool GameBoot::Setup(engine::App& app, const Options& options) {
   }
   engine::DesktopServiceOptions service;
   if (!options.dataDir.empty()) service.dataDir = options.dataDir;
-  service.backendAddress = BuildSettings::Instance().GetString("BackendAddress");
+  service.backendAddress = options.backendAddress.empty() ? BuildSettings::Instance().GetString("BackendAddress")
+                                                          : options.backendAddress;
   service.quit = [&app] { app.Quit(0); };
   service.capture = [&app](const std::filesystem::path& path) { return app.CaptureFrame(path); };
   service.audio = options.audio;
@@ -55,7 +56,7 @@ bool GameBoot::Setup(engine::App& app, const Options& options) {
     if (ErrorPanel::HasInstance()) ErrorPanel::Instance()->Setup(Screens::Message(key), {}, false);
   };
   if (options.backend) {
-    m_client = ContestBackend::Start(m_services->Store());
+    m_client = ContestBackend::Start(m_services->Store(), options.backendAddress);
     if (m_client) m_hook = ContestBackend::DeliverEveryFrame(app, *m_client);
   }
   return true;
