@@ -3,6 +3,7 @@
 #include "engine/core/log.h"
 #include "game/app/demo_components.h"
 #include "game/screens/game_boot.h"
+#include "tools/sim/embedded_backend.h"
 
 #include <CLI/CLI.hpp>
 
@@ -35,6 +36,8 @@ bool SushiApp::ParseCommandLine(int argc, char** argv, SushiOptions& options, in
   cli.add_option("--scene", options.scene, "Start in this scene instead of the first one");
   cli.add_option("--data-dir", options.dataDir, "The player's data folder");
   cli.add_flag("--software", options.software, "Use the software renderer in the window");
+  bool noLocalContest = false;
+  cli.add_flag("--no-local-contest", noLocalContest, "Without a backend address, run no local backend");
   try {
     cli.parse(argc, argv);
   } catch (const CLI::ParseError& error) {
@@ -42,6 +45,7 @@ bool SushiApp::ParseCommandLine(int argc, char** argv, SushiOptions& options, in
     return false;
   }
   if (options.dataDir.empty()) options.dataDir = DefaultDataDir();
+  options.localContest = !noLocalContest;
   if (options.headless && options.frames < 0) options.frames = 1;
   return true;
 }
@@ -72,8 +76,18 @@ bool SushiApp::Setup() {
     std::error_code ec;
     std::filesystem::create_directories(m_options.dataDir, ec);
   }
+  if (m_options.localContest) {
+    m_localContest = std::make_unique<tools::EmbeddedBackend>();
+    tools::EmbeddedBackend::Options local;
+    local.dataDir = m_options.dataDir;
+    m_localContest->StartIfNeeded(local);
+  }
   m_boot = std::make_unique<GameBoot>();
-  return m_boot->Setup(*this, {.dataDir = m_options.dataDir, .audio = !m_options.headless});
+  GameBoot::Options boot;
+  boot.dataDir = m_options.dataDir;
+  boot.audio = !m_options.headless;
+  if (m_localContest) boot.backendAddress = m_localContest->Address();
+  return m_boot->Setup(*this, boot);
 }
 
 int SushiApp::Execute() {

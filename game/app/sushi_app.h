@@ -7,6 +7,9 @@
 #include <string>
 
 class GameBoot;
+namespace tools {
+class EmbeddedBackend;
+}
 
 struct SushiOptions {
   bool headless = false;
@@ -15,6 +18,9 @@ struct SushiOptions {
   std::string scene;        // instead of the first scene
   std::string dataDir;      // the player's data folder
   bool software = false;
+  // Without a backend address in the settings: run the backend and simulated players locally.
+  // The command line turns it on (--no-local-contest off); programs embedding the app choose.
+  bool localContest = false;
 };
 
 class SushiApp : public engine::App {
@@ -40,6 +46,8 @@ class SushiApp : public engine::App {
 
  private:
   SushiOptions m_options;
+  // The local contest when the settings name no backend; outlives the contest client of m_boot.
+  std::unique_ptr<tools::EmbeddedBackend> m_localContest;
   std::unique_ptr<GameBoot> m_boot;
   bool m_startFailed = false;
 };
