@@ -16,7 +16,7 @@ class GameBoot {
     std::string dataDir;
     bool audio = true;
     bool backend = true;  // false: no contest client (screens that need one report an error)
-    std::string backendAddress;  // "" = the build settings' "BackendAddress"
+    std::string backendAddress = "";  // "" = the build settings' "BackendAddress"
   };
   GameBoot();
   ~GameBoot();
