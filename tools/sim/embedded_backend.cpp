@@ -151,7 +151,9 @@ bool EmbeddedBackend::StartIfNeeded(const Options& options) {
     return false;
   }
   BuildSettings::Instance() = std::move(local);
+  m_settingsChanged = true;
 
+  if (options.players <= 0) return true;
   m_players = Spawn(dir + "/sushi-sim",
                     {"--url", m_address, "--players", std::to_string(options.players), "--seed",
                      std::to_string(options.seed), "--judge-every", std::to_string(options.judgeEverySeconds),
@@ -166,6 +168,15 @@ void EmbeddedBackend::Stop() {
   End(m_players, std::chrono::seconds(5));
   End(m_server, std::chrono::seconds(10));
   m_address.clear();
+  if (m_settingsChanged) {
+    nlohmann::json values = BuildSettings::Instance().Values();
+    values["BackendAddress"] = "";
+    BuildSettings restored;
+    DataError error;
+    if (BuildSettings::Parse("settings without the local backend", values.dump(), restored, error))
+      BuildSettings::Instance() = std::move(restored);
+    m_settingsChanged = false;
+  }
 }
 
 }  // namespace tools

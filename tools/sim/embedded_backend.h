@@ -13,7 +13,7 @@ class EmbeddedBackend {
   struct Options {
     std::string dataDir;     // holds contest.db and the children's logs
     std::string programDir;  // where sushi-server and sushi-sim are; "" = next to this program
-    int players = 3;
+    int players = 3;         // 0: the backend alone
     int seed = 200;          // captions an empty pool is filled up to
     double judgeEverySeconds = 4;
     double writeEverySeconds = 120;
@@ -31,13 +31,15 @@ class EmbeddedBackend {
   const std::string& Address() const { return m_address; }
   pid_t ServerPid() const { return m_server; }
   pid_t PlayersPid() const { return m_players; }
-  // Ends the players, then the backend (which finishes its queued writes).
+  // Ends the players, then the backend (which finishes its queued writes), and gives the settings
+  // in use back their empty address.
   void Stop();
 
  private:
   pid_t m_server = -1;
   pid_t m_players = -1;
   std::string m_address;
+  bool m_settingsChanged = false;
 };
 
 }  // namespace tools

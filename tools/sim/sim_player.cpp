@@ -139,19 +139,21 @@ void SimPlayer::Upload(const std::string& genre) {
   for (size_t i = 0; i < m_world.openShots.size(); ++i)
     if (genre.empty() || m_world.openShots[i].first == genre) shots.push_back(i);
   if (shots.empty()) return;
-  for (int attempt = 0; attempt < 8; ++attempt) {
+  for (int attempt = 0; attempt < 16; ++attempt) {
     const auto& [genreName, shotName] = m_world.openShots[shots[m_random() % shots.size()]];
     const auto& lines = m_world.byGenre[genreName];
     const SimCaption& line = *lines[m_random() % lines.size()];
     const ShotInfo* shot = ShotDatabase::Entity().GetShotInfo(genreName, shotName);
     if (!shot) continue;
     const std::string key = line.speech + "\t" + shotName;
+    if (m_world.written.count(key)) continue;  // the game drops a second one from its judge sets
     auto cached = m_world.fontSizeCache.find(key);
     const int fontSize = cached != m_world.fontSizeCache.end()
                              ? cached->second
                              : (m_world.fontSizeCache[key] = m_world.check.FittingFontSize(line.speech, line.theme,
                                                                                            genreName, *shot));
     if (fontSize == 0) continue;
+    m_world.written.insert(key);
 
     const Parameters& p = Parameters::Entity();
     const std::string title = p.gradeData.empty() ? "" : p.gradeData[static_cast<size_t>(m_grade) % p.gradeData.size()].gradeName;

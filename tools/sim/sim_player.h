@@ -52,6 +52,7 @@ struct SimWorld {
   std::vector<std::pair<std::string, std::string>> openShots;     // (genre, shot) of every ordinary panel
   CaptionCheck check;
   std::unordered_map<std::string, int> fontSizeCache;             // caption + shot → font size
+  std::unordered_set<std::string> written;                        // caption + shot sent by this process
 
   KindStats stats[static_cast<int>(RequestKind::COUNT)];
   bool trackTallies = false;  // load mode: judge only this run's captions and count what was acknowledged
