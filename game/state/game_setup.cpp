@@ -21,8 +21,12 @@ engine::Sequence GameSetupManager::LoadSaveData(SaveData& save) {
     co_await engine::WaitSeconds(i + 1);
     LoadResult = save.Load(true);
   }
-  // A player who left during the tutorial starts again (also after a failed load).
-  if (!save.data.hasTutorialFinished && !save.data.isInitialized) save.InitializeAndSave();
+  // A player who left during the tutorial starts again. Not after a failed load: a new save
+  // would be written over the files that could not be read, and the home room quits on that
+  // result anyway, so the player's record stays on disk for a later start.
+  if (LoadResult == SaveManager::SUCCESS && !save.data.hasTutorialFinished && !save.data.isInitialized) {
+    save.InitializeAndSave();
+  }
   if (prepareWordFilters) {
     prepareWordFilters();
   } else {

@@ -128,6 +128,15 @@ TEST_F(StateTest, ALoadThatNeverSucceedsEndsWithItsResultAfterTwelveSeconds) {
   EXPECT_EQ(start.loadResult, SaveManager::FAILED_TO_READ);
   EXPECT_EQ(RunHomeRoomStartChecks(true, restarted.Manager(), start.loadResult).messageKey,
             "error_failed_to_load_save_data");
+  // The unreadable copies are the player's only record: a failed start must not replace them.
+  auto read = [&](const char* name) {
+    std::ifstream in(File(name), std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  };
+  EXPECT_EQ(read("zmoimoil"), "xx");
+  EXPECT_EQ(read("zmoimoir"), "yy");
 }
 
 TEST_F(StateTest, HomeRoomChecksInTheirOrder) {
