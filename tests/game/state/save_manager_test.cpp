@@ -139,7 +139,10 @@ TEST_F(SaveManagerTest, EveryWriteDrawsANewVector) {
   std::string back;
   ASSERT_TRUE(manager().DecryptAesBase64(b1, iv1, back));
   EXPECT_EQ(back, "same text");
-  EXPECT_FALSE(manager().DecryptAesBase64(b1, iv2, back));
+  // With the wrong vector the one block deciphers to other bytes; about one time in 256 those
+  // still end in valid padding, so only the text is certain to differ.
+  back.clear();
+  if (manager().DecryptAesBase64(b1, iv2, back)) EXPECT_NE(back, "same text");
 
   const std::string alphabet = kTestAlphabet;
   for (int i = 0; i < 50; ++i) {
