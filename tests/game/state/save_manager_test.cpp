@@ -142,7 +142,9 @@ TEST_F(SaveManagerTest, EveryWriteDrawsANewVector) {
   // With the wrong vector the one block deciphers to other bytes; about one time in 256 those
   // still end in valid padding, so only the text is certain to differ.
   back.clear();
-  if (manager().DecryptAesBase64(b1, iv2, back)) EXPECT_NE(back, "same text");
+  if (manager().DecryptAesBase64(b1, iv2, back)) {
+    EXPECT_NE(back, "same text");
+  }
 
   const std::string alphabet = kTestAlphabet;
   for (int i = 0; i < 50; ++i) {
