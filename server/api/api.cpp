@@ -568,9 +568,9 @@ struct Api::Impl {
       return Fail(call, 403, kOperationForbidden, "clients may not change " + rule.name);
     }
     if (!call->body.is_object()) return Fail(call, 400, kInvalidJson, "the body must be a JSON object");
-    UpdateSpec spec;
-    spec.className = rule.name;
-    spec.id = call->path[2];
+    UpdatePlan plan;
+    plan.className = rule.name;
+    plan.id = call->path[2];
     std::vector<std::pair<std::string, json>> unchanged;  // sets that must repeat the stored value
     std::map<std::string, double> increments;
     for (auto& [key, value] : call->body.items()) {
@@ -596,7 +596,7 @@ struct Api::Impl {
             }
           }
           increments[key] += amount;
-          spec.ops.push_back({FieldOp::Kind::kIncrement, key, value["amount"]});
+          plan.ops.push_back({FieldOp::Kind::kIncrement, key, value["amount"]});
         } else if (op == "Add") {
           if (field->type != FieldType::kArray) return Fail(call, 400, kIncorrectType, key + " is not an array");
           if (!value.contains("objects") || !value["objects"].is_array()) {
@@ -608,7 +608,7 @@ struct Api::Impl {
           if (auto failure = CheckValue(*field, key, value["objects"], client, field->value)) {
             return Fail(call, failure->status, failure->code, failure->message);
           }
-          spec.ops.push_back({FieldOp::Kind::kAdd, key, value["objects"]});
+          plan.ops.push_back({FieldOp::Kind::kAdd, key, value["objects"]});
         } else {
           return Fail(call, 400, kIncorrectType, "unsupported operation on " + key);
         }
@@ -624,11 +624,11 @@ struct Api::Impl {
         unchanged.emplace_back(key, value);
         continue;  // repeating the stored value changes nothing
       }
-      spec.ops.push_back({FieldOp::Kind::kSet, key, value});
+      plan.ops.push_back({FieldOp::Kind::kSet, key, value});
     }
-    for (std::size_t i = 0; i < spec.ops.size(); ++i) {
-      for (std::size_t j = i + 1; j < spec.ops.size(); ++j) {
-        if (spec.ops[i].field == spec.ops[j].field) return Fail(call, 400, kInvalidKeyName, "a field twice");
+    for (std::size_t i = 0; i < plan.ops.size(); ++i) {
+      for (std::size_t j = i + 1; j < plan.ops.size(); ++j) {
+        if (plan.ops[i].field == plan.ops[j].field) return Fail(call, 400, kInvalidKeyName, "a field twice");
       }
     }
     if (client && rule.update == UpdateAccess::kVote) {
@@ -638,15 +638,15 @@ struct Api::Impl {
       int chosen = 0;
       for (const auto& name : rule.vote.oneOf) chosen += increments.count(name) ? 1 : 0;
       if (chosen > 1) return Fail(call, 403, kOperationForbidden, "a verdict counts one rating");
-      spec.onceFor = call->user;
-      spec.notOwnedBy = call->user;
+      plan.onceFor = call->user;
+      plan.notOwnedBy = call->user;
     }
-    if (client && rule.update == UpdateAccess::kOwner) spec.ownedBy = call->user;
-    spec.updatedAt = Now();
+    if (client && rule.update == UpdateAccess::kOwner) plan.ownedBy = call->user;
+    plan.updatedAt = Now();
     bool needsObject = client && !unchanged.empty();
-    if (!needsObject) return Apply(call, std::move(spec));
-    std::string id = spec.id;
-    store.Get(rule.name, std::move(id), [this, call, &rule, spec = std::move(spec), unchanged = std::move(unchanged)](
+    if (!needsObject) return Apply(call, std::move(plan));
+    std::string id = plan.id;
+    store.Get(rule.name, std::move(id), [this, call, &rule, plan = std::move(plan), unchanged = std::move(unchanged)](
                                       StoreResult<ObjectRecord> found) mutable {
       if (!found.ok()) return StoreFailure(call, found.error);
       const ObjectRecord& object = found.value;
@@ -664,13 +664,13 @@ struct Api::Impl {
           }
         }
       }
-      Apply(call, std::move(spec));
+      Apply(call, std::move(plan));
     });
   }
 
-  void Apply(const CallPtr& call, UpdateSpec spec) {
-    bool vote = spec.onceFor.has_value();
-    store.Update(std::move(spec), [this, call, vote](StoreResult<ObjectRecord> result) {
+  void Apply(const CallPtr& call, UpdatePlan plan) {
+    bool vote = plan.onceFor.has_value();
+    store.Update(std::move(plan), [this, call, vote](StoreResult<ObjectRecord> result) {
       if (result.error.status == StoreStatus::kConflict && vote) {
         bool own = result.error.message == "own object";
         return Fail(call, 403, kOperationForbidden, own ? "no verdict on one's own entry" : "this install has already judged this entry");
@@ -683,12 +683,12 @@ struct Api::Impl {
   // ---- delete ----
 
   void Delete(const CallPtr& call, const ClassRule& rule) {
-    DeleteSpec spec{rule.name, call->path[2], std::nullopt};
+    DeleteSpec plan{rule.name, call->path[2], std::nullopt};
     if (!call->master) {
       if (rule.remove != DeleteAccess::kFound) return Fail(call, 403, kOperationForbidden, "clients may not delete " + rule.name);
-      spec.requireMark = Mark{"found", rule.name, spec.id, call->user, Now() - options.limits.foundSeconds * 1000LL};
+      plan.requireMark = Mark{"found", rule.name, plan.id, call->user, Now() - options.limits.foundSeconds * 1000LL};
     }
-    store.Delete(std::move(spec), [this, call](StoreResult<Empty> result) {
+    store.Delete(std::move(plan), [this, call](StoreResult<Empty> result) {
       if (result.error.status == StoreStatus::kConflict) {
         return Fail(call, 403, kOperationForbidden, "only an object just found may be deleted");
       }
@@ -755,8 +755,8 @@ struct Api::Impl {
   void Query(const CallPtr& call, const ClassRule& rule) {
     const bool client = !call->master;
     if (client && !rule.query.allowed) return Fail(call, 403, kOperationForbidden, "clients may not query " + rule.name);
-    QuerySpec spec;
-    spec.className = rule.name;
+    QuerySpec plan;
+    plan.className = rule.name;
     const json& params = call->params;
     std::set<std::string> equalities;
     if (params.contains("where")) {
@@ -797,7 +797,7 @@ struct Api::Impl {
           json value;
           if (auto failure = Operand(kind, field, name, operand, &value)) return Fail(call, failure->status, failure->code, failure->message);
           if (op == CompareOp::kEq) equalities.insert(name);
-          spec.where.push_back({name, kind, op, std::move(value)});
+          plan.where.push_back({name, kind, op, std::move(value)});
         }
       }
     }
@@ -821,28 +821,28 @@ struct Api::Impl {
         FieldKind kind;
         const FieldRule* field;
         if (auto failure = Column(rule, name, &kind, &field)) return Fail(call, failure->status, kInvalidQuery, failure->message);
-        spec.order.push_back({name, kind, descending});
+        plan.order.push_back({name, kind, descending});
       }
     }
     int cap = client ? rule.query.maxLimit : options.limits.maxQueryLimit;
-    spec.limit = std::min(cap, options.limits.defaultQueryLimit);
+    plan.limit = std::min(cap, options.limits.defaultQueryLimit);
     if (params.contains("limit")) {
       if (!params["limit"].is_number_integer() || params["limit"].get<int64_t>() < 0) {
         return Fail(call, 400, kInvalidQuery, "limit must be a whole number");
       }
       int64_t limit = params["limit"].get<int64_t>();
       if (limit > cap) return Fail(call, 400, kInvalidQuery, "limit above " + std::to_string(cap));
-      spec.limit = static_cast<int>(limit);
+      plan.limit = static_cast<int>(limit);
     }
     if (params.contains("skip")) {
       if (!params["skip"].is_number_integer() || params["skip"].get<int64_t>() < 0 || params["skip"].get<int64_t>() > 100000) {
         return Fail(call, 400, kInvalidQuery, "skip must be a whole number");
       }
       if (client && params["skip"].get<int64_t>() != 0) return Fail(call, 403, kOperationForbidden, "clients may not skip");
-      spec.skip = static_cast<int>(params["skip"].get<int64_t>());
+      plan.skip = static_cast<int>(params["skip"].get<int64_t>());
     }
     bool markFound = client && rule.remove == DeleteAccess::kFound;
-    store.Query(std::move(spec), [this, call, markFound](StoreResult<std::vector<ObjectRecord>> result) {
+    store.Query(std::move(plan), [this, call, markFound](StoreResult<std::vector<ObjectRecord>> result) {
       if (!result.ok()) return StoreFailure(call, result.error);
       std::string body = "{\"results\":[";
       for (std::size_t i = 0; i < result.value.size(); ++i) {

@@ -9,18 +9,18 @@ namespace server {
 
 namespace {
 
-bool Mergeable(const UpdateSpec& spec) {
-  for (const auto& op : spec.ops) {
+bool Mergeable(const UpdatePlan& plan) {
+  for (const auto& op : plan.ops) {
     if (op.kind == FieldOp::Kind::kSet) return false;
   }
   return true;
 }
 
-Mark VoteMark(const UpdateSpec& spec) { return {"vote", spec.className, spec.id, *spec.onceFor, spec.updatedAt}; }
+Mark VoteMark(const UpdatePlan& plan) { return {"vote", plan.className, plan.id, *plan.onceFor, plan.updatedAt}; }
 
 // Folds increments (summed per field) and appends (concatenated per field) of several updates.
-UpdateSpec Merge(const std::vector<WriteOp*>& ops) {
-  UpdateSpec merged;
+UpdatePlan Merge(const std::vector<WriteOp*>& ops) {
+  UpdatePlan merged;
   merged.className = ops.front()->update.className;
   merged.id = ops.front()->update.id;
   std::map<std::string, std::size_t> position;
@@ -386,7 +386,7 @@ SqlOutcome GroupCommitter::Apply(WriteConnection* connection, std::vector<std::u
     if (mergeable.empty()) continue;
     std::vector<WriteOp*> ops;
     for (std::size_t index : mergeable) ops.push_back(batch[index].get());
-    UpdateSpec merged = ops.size() == 1 ? ops.front()->update : Merge(ops);
+    UpdatePlan merged = ops.size() == 1 ? ops.front()->update : Merge(ops);
     int rows = 0;
     if ((outcome = connection->Update(merged, &rows)) != SqlOutcome::kOk) return fail(mergeable.front(), outcome);
     if (rows == 0) {
@@ -425,10 +425,10 @@ void GroupCommitter::Create(ObjectRecord record, StoreCallback<ObjectRecord> don
   Submit(std::move(op));
 }
 
-void GroupCommitter::Update(UpdateSpec spec, StoreCallback<ObjectRecord> done) {
+void GroupCommitter::Update(UpdatePlan plan, StoreCallback<ObjectRecord> done) {
   auto op = std::make_unique<WriteOp>();
   op->type = WriteOp::Type::kUpdate;
-  op->update = std::move(spec);
+  op->update = std::move(plan);
   op->done = [done = std::move(done)](WriteOp& self) {
     ObjectRecord record;
     record.className = self.update.className;
@@ -439,10 +439,10 @@ void GroupCommitter::Update(UpdateSpec spec, StoreCallback<ObjectRecord> done) {
   Submit(std::move(op));
 }
 
-void GroupCommitter::Delete(DeleteSpec spec, StoreCallback<Empty> done) {
+void GroupCommitter::Delete(DeleteSpec plan, StoreCallback<Empty> done) {
   auto op = std::make_unique<WriteOp>();
   op->type = WriteOp::Type::kDelete;
-  op->remove = std::move(spec);
+  op->remove = std::move(plan);
   op->done = [done = std::move(done)](WriteOp& self) { done({self.error, {}}); };
   Submit(std::move(op));
 }

@@ -36,7 +36,7 @@ class WriteConnection {
 
   // *inserted false when the id already exists.
   virtual SqlOutcome Insert(const ObjectRecord& record, bool* inserted) = 0;
-  virtual SqlOutcome Update(const UpdateSpec& spec, int* rows) = 0;
+  virtual SqlOutcome Update(const UpdatePlan& plan, int* rows) = 0;
   virtual SqlOutcome Delete(const std::string& className, const std::string& id, int* rows) = 0;
   // The owner of an object; *owner empty when the object does not exist.
   virtual SqlOutcome Owner(const std::string& className, const std::string& id, std::optional<std::string>* owner) = 0;
@@ -57,7 +57,7 @@ struct WriteOp {
   enum class Type { kCreate, kUpdate, kDelete, kMarks, kSignUp };
   Type type = Type::kCreate;
   ObjectRecord record;
-  UpdateSpec update;
+  UpdatePlan update;
   DeleteSpec remove;
   std::vector<Mark> marks;
   SessionRecord session;
@@ -80,8 +80,8 @@ class GroupCommitter {
   void Stop();
 
   void Create(ObjectRecord record, StoreCallback<ObjectRecord> done);
-  void Update(UpdateSpec spec, StoreCallback<ObjectRecord> done);
-  void Delete(DeleteSpec spec, StoreCallback<Empty> done);
+  void Update(UpdatePlan plan, StoreCallback<ObjectRecord> done);
+  void Delete(DeleteSpec plan, StoreCallback<Empty> done);
   void AddMarks(std::vector<Mark> marks, StoreCallback<Empty> done);
   void SignUp(SessionRecord candidate, StoreCallback<SignUpResult> done);
 
@@ -132,8 +132,8 @@ class GroupCommitStore : public Store {
   void Create(ObjectRecord record, StoreCallback<ObjectRecord> done) override {
     writer_.Create(std::move(record), std::move(done));
   }
-  void Update(UpdateSpec spec, StoreCallback<ObjectRecord> done) override { writer_.Update(std::move(spec), std::move(done)); }
-  void Delete(DeleteSpec spec, StoreCallback<Empty> done) override { writer_.Delete(std::move(spec), std::move(done)); }
+  void Update(UpdatePlan plan, StoreCallback<ObjectRecord> done) override { writer_.Update(std::move(plan), std::move(done)); }
+  void Delete(DeleteSpec plan, StoreCallback<Empty> done) override { writer_.Delete(std::move(plan), std::move(done)); }
   void AddMarks(std::vector<Mark> marks, StoreCallback<Empty> done) override {
     writer_.AddMarks(std::move(marks), std::move(done));
   }

@@ -72,7 +72,7 @@ struct FieldOp {
   nlohmann::json value;  // kSet: the value; kIncrement: the amount; kAdd: an array of items
 };
 
-struct UpdateSpec {
+struct UpdatePlan {
   std::string className;
   std::string id;
   std::vector<FieldOp> ops;
@@ -122,10 +122,10 @@ class Store {
   virtual void Create(ObjectRecord record, StoreCallback<ObjectRecord> done) = 0;
   virtual void Get(std::string className, std::string id, StoreCallback<ObjectRecord> done) = 0;
   // Applies all operations in one statement; the record holds the new updatedAt.
-  virtual void Update(UpdateSpec spec, StoreCallback<ObjectRecord> done) = 0;
+  virtual void Update(UpdatePlan plan, StoreCallback<ObjectRecord> done) = 0;
   // kNotFound unless exactly this call removed the object.
-  virtual void Delete(DeleteSpec spec, StoreCallback<Empty> done) = 0;
-  virtual void Query(QuerySpec spec, StoreCallback<std::vector<ObjectRecord>> done) = 0;
+  virtual void Delete(DeleteSpec plan, StoreCallback<Empty> done) = 0;
+  virtual void Query(QuerySpec plan, StoreCallback<std::vector<ObjectRecord>> done) = 0;
   virtual void Count(std::string className, StoreCallback<int64_t> done) = 0;
   virtual void AddMarks(std::vector<Mark> marks, StoreCallback<Empty> done) = 0;
 

@@ -523,11 +523,11 @@ def prop(name, x, y):
     return ""
 
 
-def character(spec, expr="smile", pose="down", x=0, y=0, s=1.0, flip=False, holding=None):
-    """Whole character: spec holds species and look; expr/pose are the panel's choice."""
-    sp = spec.get("species", "human")
-    body, hand = BODIES[sp](spec, pose)
-    head = HEADS[sp](spec, expr)
+def character(look, expr="smile", pose="down", x=0, y=0, s=1.0, flip=False, holding=None):
+    """Whole character: look holds species and appearance; expr/pose are the panel's choice."""
+    sp = look.get("species", "human")
+    body, hand = BODIES[sp](look, pose)
+    head = HEADS[sp](look, expr)
     items = [ellipse(0, 4, 70, 12, "#000000", sw=0, opacity=0.12)]
     if sp == "umbrella":
         items += [body, head]

@@ -268,10 +268,10 @@ class PostgresWriter : public WriteConnection {
     return SqlOutcome::kOk;
   }
 
-  SqlOutcome Update(const UpdateSpec& spec, int* rows) override {
-    std::vector<std::string> params{std::to_string(spec.updatedAt), spec.className, spec.id};
+  SqlOutcome Update(const UpdatePlan& plan, int* rows) override {
+    std::vector<std::string> params{std::to_string(plan.updatedAt), plan.className, plan.id};
     std::string expr = "data";
-    for (const auto& op : spec.ops) {
+    for (const auto& op : plan.ops) {
       if (!IsSafeFieldName(op.field)) return SqlOutcome::kFailed;
       std::string path = Param(&params, "{" + op.field + "}") + "::text[]";
       std::string field = op.kind == FieldOp::Kind::kSet ? "" : Param(&params, op.field) + "::text";
@@ -410,10 +410,10 @@ class PostgresStore : public GroupCommitStore {
     });
   }
 
-  void Query(QuerySpec spec, StoreCallback<std::vector<ObjectRecord>> done) override {
-    std::vector<std::string> params{spec.className};
+  void Query(QuerySpec plan, StoreCallback<std::vector<ObjectRecord>> done) override {
+    std::vector<std::string> params{plan.className};
     std::string sql = "SELECT id, created_at, updated_at, owner, data::text FROM objects WHERE class = $1";
-    for (const auto& condition : spec.where) {
+    for (const auto& condition : plan.where) {
       if (condition.kind == FieldKind::kJson && !IsSafeFieldName(condition.field)) {
         done({{StoreStatus::kInvalid, "bad field name"}, {}});
         return;
@@ -424,14 +424,14 @@ class PostgresStore : public GroupCommitStore {
     }
     sql += " ORDER BY ";
     bool lastDescending = false;
-    for (const auto& key : spec.order) {
+    for (const auto& key : plan.order) {
       sql += ColumnOf(key.kind, key.field, &params) + (key.descending ? " DESC, " : ", ");
       lastDescending = key.descending;
     }
     sql += lastDescending ? "id DESC" : "id";
-    sql += " LIMIT " + Param(&params, std::to_string(spec.limit)) + "::bigint OFFSET " +
-           Param(&params, std::to_string(spec.skip)) + "::bigint";
-    Read([sql = std::move(sql), params = std::move(params), className = spec.className,
+    sql += " LIMIT " + Param(&params, std::to_string(plan.limit)) + "::bigint OFFSET " +
+           Param(&params, std::to_string(plan.skip)) + "::bigint";
+    Read([sql = std::move(sql), params = std::move(params), className = plan.className,
           done = std::move(done)](Connection& c) {
       StoreResult<std::vector<ObjectRecord>> out;
       auto r = c.Exec(sql, params);

@@ -181,11 +181,11 @@ class SqliteWriter : public WriteConnection {
     return Outcome(rows >= 0);
   }
 
-  SqlOutcome Update(const UpdateSpec& spec, int* rows) override {
-    std::vector<Binding> bindings{spec.updatedAt};
+  SqlOutcome Update(const UpdatePlan& plan, int* rows) override {
+    std::vector<Binding> bindings{plan.updatedAt};
     std::string expr = "data";
     std::string pairs;
-    for (const auto& op : spec.ops) {
+    for (const auto& op : plan.ops) {
       if (!IsSafeFieldName(op.field)) return SqlOutcome::kFailed;
       if (op.kind == FieldOp::Kind::kAdd) continue;
       pairs += ", ?";
@@ -202,7 +202,7 @@ class SqliteWriter : public WriteConnection {
     // json_set's pairs first (bound in order), then the appends wrapped around it.
     if (!pairs.empty()) expr = "json_set(data" + pairs + ")";
     std::vector<Binding> tail;
-    for (const auto& op : spec.ops) {
+    for (const auto& op : plan.ops) {
       if (op.kind != FieldOp::Kind::kAdd) continue;
       std::string inner = "json_set(" + expr + ", ?, json(coalesce(json_extract(data, ?), '[]')))";
       std::vector<Binding> front{Path(op.field), Path(op.field)};
@@ -219,8 +219,8 @@ class SqliteWriter : public WriteConnection {
       tail.insert(tail.end(), itemBindings.begin(), itemBindings.end());
     }
     bindings.insert(bindings.end(), tail.begin(), tail.end());
-    bindings.push_back(spec.className);
-    bindings.push_back(spec.id);
+    bindings.push_back(plan.className);
+    bindings.push_back(plan.id);
     *rows = c_->Run("UPDATE objects SET updated_at = ?, data = " + expr + " WHERE class = ? AND id = ?", bindings);
     return Outcome(*rows >= 0);
   }
@@ -349,10 +349,10 @@ class SqliteStore : public GroupCommitStore {
     done(std::move(result));
   }
 
-  void Query(QuerySpec spec, StoreCallback<std::vector<ObjectRecord>> done) override {
-    std::vector<Binding> bindings{spec.className};
+  void Query(QuerySpec plan, StoreCallback<std::vector<ObjectRecord>> done) override {
+    std::vector<Binding> bindings{plan.className};
     std::string sql = "SELECT id, created_at, updated_at, owner, data FROM objects WHERE class = ?";
-    for (const auto& condition : spec.where) {
+    for (const auto& condition : plan.where) {
       if (condition.kind == FieldKind::kJson && !IsSafeFieldName(condition.field)) {
         done({{StoreStatus::kInvalid, "bad field name"}, {}});
         return;
@@ -363,13 +363,13 @@ class SqliteStore : public GroupCommitStore {
     }
     sql += " ORDER BY ";
     bool lastDescending = false;
-    for (const auto& key : spec.order) {
+    for (const auto& key : plan.order) {
       sql += ColumnOf(key.kind, key.field, &bindings) + (key.descending ? " DESC, " : ", ");
       lastDescending = key.descending;
     }
     sql += lastDescending ? "id DESC LIMIT ? OFFSET ?" : "id LIMIT ? OFFSET ?";
-    bindings.push_back(static_cast<int64_t>(spec.limit));
-    bindings.push_back(static_cast<int64_t>(spec.skip));
+    bindings.push_back(static_cast<int64_t>(plan.limit));
+    bindings.push_back(static_cast<int64_t>(plan.skip));
     StoreResult<std::vector<ObjectRecord>> result;
     WithReader([&](Connection& c) {
       sqlite3_stmt* s = c.Prepare(sql, bindings);
@@ -378,7 +378,7 @@ class SqliteStore : public GroupCommitStore {
         return;
       }
       int rc;
-      while ((rc = sqlite3_step(s)) == SQLITE_ROW) result.value.push_back(ReadObject(s, spec.className));
+      while ((rc = sqlite3_step(s)) == SQLITE_ROW) result.value.push_back(ReadObject(s, plan.className));
       if (rc != SQLITE_DONE) result.error = {StoreStatus::kUnavailable, c.Error()};
       sqlite3_reset(s);
     });
