@@ -268,7 +268,10 @@ void SimPlayer::Judge() {
       case 2: change.Increment(NCMBKeys::NumWin3, 1); delta.NumWin3 = 1; break;
       default: change.Increment(NCMBKeys::NumWin4, 1); delta.NumWin4 = 1; break;
     }
-    if ((verdict.starNum == 1 || verdict.starNum == 2) && m_zuraIndex != 0) change.Append(NCMBKeys::ZuraArray, m_zuraIndex);
+    if ((verdict.starNum == 1 || verdict.starNum == 2) && m_zuraIndex != 0) {
+      change.Append(NCMBKeys::ZuraArray, m_zuraIndex);
+      delta.ZuraItems = 1;
+    }
   }
   m_inFlight = true;
   const SimClock::time_point started = SimClock::now();
@@ -287,6 +290,7 @@ void SimPlayer::Judge() {
     t.NumWin3 += delta.NumWin3;
     t.NumWin4 += delta.NumWin4;
     t.NumDiscard += delta.NumDiscard;
+    t.ZuraItems += delta.ZuraItems;
   });
 }
 

@@ -39,6 +39,7 @@ struct KindStats {
 // The counters one caption should hold after the run: only acknowledged verdicts count.
 struct ExpectedTally {
   int NumAnswer = 0, NumLose1 = 0, NumWin2 = 0, NumWin3 = 0, NumWin4 = 0, NumDiscard = 0;
+  int ZuraItems = 0;  // costumes appended to ZuraArray
 };
 
 // What every player shares: the captions and panels, the checker, the statistics, and (for the load

@@ -162,10 +162,12 @@ LoadOutcome RunLoad(SimWorld& world, const RunOptions& options, std::FILE* out) 
   std::vector<engine::MemoryKeyValueStore> stores(8);
   for (auto& store : stores) checkers.push_back(std::make_unique<BackendClient>(world.backend, store));
   long fetchFailures = 0;
+  long zuraSent = 0;
   size_t i = 0;
   for (const std::string& id : world.createdOrder) {
     const ExpectedTally expected = world.created[id];
     outcome.verdictsChecked += expected.NumAnswer;
+    zuraSent += expected.ZuraItems;
     checkers[i++ % checkers.size()]->Fetch(
         world.contestClass, id, [&, id, expected](const BackendStatus& status, const nlohmann::json& object) {
           if (!status.success) {
@@ -178,6 +180,10 @@ LoadOutcome RunLoad(SimWorld& world, const RunOptions& options, std::FILE* out) 
               {NCMBKeys::NumWin2, expected.NumWin2},     {NCMBKeys::NumWin3, expected.NumWin3},
               {NCMBKeys::NumWin4, expected.NumWin4},     {NCMBKeys::NumDiscard, expected.NumDiscard},
               {NCMBKeys::NumWin1, 0}};
+          const auto zura = object.find(NCMBKeys::ZuraArray);
+          const int zuraItems = zura == object.end() ? 0 : zura->is_array() ? static_cast<int>(zura->size()) : -1;
+          if (zuraItems != expected.ZuraItems && ++outcome.mismatches <= 10)
+            std::fprintf(out, "mismatch %s ZuraArray: sent %d, stored %d\n", id.c_str(), expected.ZuraItems, zuraItems);
           for (const auto& [key, want] : fields) {
             const int have = ContestObjects::ToInt32(object, key, -1);
             if (have != want) {
@@ -208,8 +214,10 @@ LoadOutcome RunLoad(SimWorld& world, const RunOptions& options, std::FILE* out) 
     }
   }
   outcome.mismatches += fetchFailures;
-  std::fprintf(out, "counter check: %ld captions, %ld verdicts, %ld usage increments, %ld unreadable, %ld mismatches\n",
-               outcome.captionsChecked, outcome.verdictsChecked, counterSum, fetchFailures, outcome.mismatches);
+  std::fprintf(out,
+               "counter check: %ld captions, %ld verdicts, %ld costumes, %ld usage increments, %ld unreadable, "
+               "%ld mismatches\n",
+               outcome.captionsChecked, outcome.verdictsChecked, zuraSent, counterSum, fetchFailures, outcome.mismatches);
   std::fflush(out);
   return outcome;
 }
