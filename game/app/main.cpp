@@ -1,4 +1,4 @@
-// build/sushi [--headless] [--frames N] [--screenshot FILE] [--scene NAME] [--data-dir DIR]
+// build/sushi [--headless] [--frames N] [--screenshot FILE] [--scene NAME] [--data-dir DIR] [--content-report]
 #include "game/app/sushi_app.h"
 
 int main(int argc, char** argv) {

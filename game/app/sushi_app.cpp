@@ -2,6 +2,7 @@
 
 #include "engine/core/log.h"
 #include "game/app/demo_components.h"
+#include "game/catalogue/content_report.h"
 #include "game/screens/game_boot.h"
 #include "tools/sim/embedded_backend.h"
 
@@ -9,6 +10,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <iostream>
 
 namespace {
 
@@ -26,6 +28,22 @@ std::string DefaultDataDir() {
   return "sushi-data";
 }
 
+// --content-report: the content summary of the source assets as one JSON object on stdout.
+int PrintContentReport() {
+  ContentReportSources sources;
+  sources.assetsFolder = SUSHI_SOURCE_ASSETS;
+  sources.requiredKeys = std::string(SUSHI_CONTENT_LISTS_DIR) + "/required_keys.txt";
+  sources.requiredSounds = std::string(SUSHI_CONTENT_LISTS_DIR) + "/required_sounds.txt";
+  nlohmann::ordered_json report;
+  DataError error;
+  if (!BuildContentReport(sources, report, error)) {
+    std::cerr << "content report: " << error.Text() << "\n";
+    return 1;
+  }
+  std::cout << report.dump(2) << "\n";
+  return 0;
+}
+
 }  // namespace
 
 bool SushiApp::ParseCommandLine(int argc, char** argv, SushiOptions& options, int& exitCode) {
@@ -38,10 +56,16 @@ bool SushiApp::ParseCommandLine(int argc, char** argv, SushiOptions& options, in
   cli.add_flag("--software", options.software, "Use the software renderer in the window");
   bool noLocalContest = false;
   cli.add_flag("--no-local-contest", noLocalContest, "Without a backend address, run no local backend");
+  bool contentReport = false;
+  cli.add_flag("--content-report", contentReport, "Print a JSON summary of the game's content and exit");
   try {
     cli.parse(argc, argv);
   } catch (const CLI::ParseError& error) {
     exitCode = cli.exit(error);
+    return false;
+  }
+  if (contentReport) {
+    exitCode = PrintContentReport();
     return false;
   }
   if (options.dataDir.empty()) options.dataDir = DefaultDataDir();
