@@ -1,3 +1,4 @@
+#include "game/caption/shot_controller.h"
 #include "game/app/sushi_app.h"
 
 #include "engine/core/log.h"
@@ -82,6 +83,7 @@ std::string SushiApp::FirstScene() const { return GameBoot::kFirstScene; }
 void SushiApp::RegisterGameComponents() {
   RegisterDemoComponents();
   RegisterScreensComponents();
+  ShotController::RegisterComponents();  // shot views and frames placed by scenes and prefabs
 }
 
 void SushiApp::OnStart() {

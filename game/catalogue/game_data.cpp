@@ -1,5 +1,6 @@
 #include "game/catalogue/game_data.h"
 
+#include "game/catalogue/build_settings.h"
 #include "game/catalogue/common_assets.h"
 #include "game/catalogue/convert_database.h"
 #include "game/catalogue/daily_bonus_database.h"
@@ -15,9 +16,14 @@
 
 std::string DefaultGameDataFolder() { return std::string(SUSHI_SOURCE_ASSETS) + "/data"; }
 
+std::string ParametersFileName() {
+  // Playtests run on shorter waits and cheaper steps; a release build keeps the setting off.
+  return BuildSettings::Instance().GetBool("PlaytestParameters") ? "parameters_dev.json" : "parameters.json";
+}
+
 bool LoadGameData(const std::string& data_folder, DataError& error) {
   const std::string d = data_folder + "/";
-  bool loaded = Parameters::Load(d + "parameters.json", error) && CommonAssets::Load(d + "common_assets.json", error) &&
+  bool loaded = Parameters::Load(d + ParametersFileName(), error) && CommonAssets::Load(d + "common_assets.json", error) &&
                 ShotDatabase::Load(d + "shots.json", error) && ThemeDatabase::Load(d + "themes.tsv", error) &&
                 DailyBonusDatabase::Load(d + "daily_bonus.tsv", error) &&
                 SushinetaDatabase::Load(d + "sushineta.json", error) && ShariDatabase::Load(d + "shari.json", error) &&

@@ -8,5 +8,7 @@
 // first malformed file (the error names file, line and field). The message catalogue is set up
 // with the shared tag processor.
 bool LoadGameData(const std::string& data_folder, DataError& error);
+// "parameters_dev.json" when the build setting "PlaytestParameters" is on, else "parameters.json".
+std::string ParametersFileName();
 // The shipped data of this source tree.
 std::string DefaultGameDataFolder();

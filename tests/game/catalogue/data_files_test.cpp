@@ -248,3 +248,27 @@ TEST(GameData, AMissingFileStopsTheLoadWithItsName) {
   EXPECT_FALSE(LoadGameData("/nonexistent-data-folder", error));
   EXPECT_EQ(error.file, "/nonexistent-data-folder/parameters.json");
 }
+
+TEST(GameData, ThePlaytestSettingLoadsTheShortWaits) {
+  const std::string alphabet = "abcdefghijkmnpqrstuvwxyzABCDEFGHJKLMNPRTUVWXY346789";
+  DataError error;
+  Parameters playtest;
+  ASSERT_TRUE(Parameters::Read(DefaultGameDataFolder() + "/parameters_dev.json", playtest, error)) << error.Text();
+  Parameters release;
+  ASSERT_TRUE(Parameters::Read(DefaultGameDataFolder() + "/parameters.json", release, error)) << error.Text();
+  ASSERT_LT(playtest.syariWaitTimeMinites, release.syariWaitTimeMinites);
+
+  for (bool on : {true, false}) {
+    BuildSettings settings;
+    ASSERT_TRUE(BuildSettings::Parse("s.json",
+                                     std::string(R"({"EncryptKey": "0123456789abcdef0123456789abcdef", )") +
+                                         R"("PlaytestParameters": )" + (on ? "true" : "false") +
+                                         R"(, "PasswordChars": ")" + alphabet + "\"}",
+                                     settings, error))
+        << error.Text();
+    BuildSettings::Instance() = std::move(settings);
+    ASSERT_TRUE(LoadGameData(DefaultGameDataFolder(), error)) << error.Text();
+    EXPECT_FLOAT_EQ(Parameters::Entity().syariWaitTimeMinites,
+                    on ? playtest.syariWaitTimeMinites : release.syariWaitTimeMinites);
+  }
+}
