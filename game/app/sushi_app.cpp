@@ -1,8 +1,8 @@
-#include "game/caption/shot_controller.h"
 #include "game/app/sushi_app.h"
 
 #include "engine/core/log.h"
 #include "game/app/demo_components.h"
+#include "game/caption/shot_controller.h"
 #include "game/catalogue/content_report.h"
 #include "game/screens/game_boot.h"
 #include "tools/sim/embedded_backend.h"
