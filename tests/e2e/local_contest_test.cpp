@@ -10,6 +10,8 @@
 #include <thread>
 
 #include <gtest/gtest.h>
+
+#include <optional>
 #include <sqlite3.h>
 
 #include "engine/services/key_value_store.h"
@@ -91,12 +93,25 @@ TEST(LocalContestTest, FreshFolderIsSeededAndThePlayersCaptionIsJudged) {
   QuizDataManager::Attach(nullptr);
   EXPECT_GT(answers, 0) << "no simulated player judged the caption";
 
-  const pid_t server = local.ServerPid(), players = local.PlayersPid();
+  const pid_t players = local.PlayersPid();
+  const std::string address = local.Address();
   EXPECT_TRUE(Alive(players));
   local.Stop();
   EXPECT_FALSE(local.Running());
-  EXPECT_NE(kill(server, 0), 0);
   EXPECT_NE(kill(players, 0), 0);
+  // The backend inside this process has let go of its port.
+  BackendClient after(BackendSettings::FromJson([&] {
+                        nlohmann::json values = BuildSettings::Instance().Values();
+                        values["BackendAddress"] = address;
+                        return values;
+                      }()),
+                      store);
+  std::optional<BackendStatus> refused;
+  after.Fetch(contestClass, id, [&](const BackendStatus& status, const nlohmann::json&) { refused = status; });
+  after.DeliverUntilIdle(20s);
+  ASSERT_TRUE(refused.has_value());
+  EXPECT_FALSE(refused->success);
+  ASSERT_TRUE(refused->error.has_value());
   std::filesystem::remove_all(dir);
 }
 

@@ -1,7 +1,6 @@
 #include "tools/sim/embedded_backend.h"
 
 #include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
@@ -15,6 +14,11 @@
 
 #include "engine/core/log.h"
 #include "game/catalogue/build_settings.h"
+#include "server/api/api.h"
+#include "server/api/schema.h"
+#include "server/api/shared_objects.h"
+#include "server/http/http_server.h"
+#include "server/store/store.h"
 
 namespace tools {
 
@@ -26,10 +30,9 @@ std::string OwnDirectory() {
   return ec ? std::string(".") : self.parent_path().string();
 }
 
-// Starts `program` with its output to `log_path`; with `line_pipe` its stdout comes back through a
-// pipe instead. The child ends when this process does.
+// Starts `program` with its output to `log_path`. The child ends when this process does.
 pid_t Spawn(const std::string& program, const std::vector<std::string>& arguments, const std::string& log_path,
-            const std::vector<std::pair<std::string, std::string>>& environment, int* line_pipe) {
+            const std::vector<std::pair<std::string, std::string>>& environment) {
   // Everything the child needs is made before the fork: after it, only exec-safe calls.
   std::vector<std::string> env;
   for (char** e = environ; *e; ++e) {
@@ -48,8 +51,6 @@ pid_t Spawn(const std::string& program, const std::vector<std::string>& argument
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
 
-  int fds[2] = {-1, -1};
-  if (line_pipe && pipe2(fds, O_CLOEXEC) != 0) return -1;
   const pid_t parent = getpid();
   const pid_t pid = fork();
   if (pid < 0) return -1;
@@ -59,38 +60,12 @@ pid_t Spawn(const std::string& program, const std::vector<std::string>& argument
     const int log = open(log_path.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
     if (log >= 0) {
       dup2(log, STDERR_FILENO);
-      if (!line_pipe) dup2(log, STDOUT_FILENO);
+      dup2(log, STDOUT_FILENO);
     }
-    if (line_pipe) dup2(fds[1], STDOUT_FILENO);
     execve(argv[0], argv.data(), envp.data());
     _exit(127);
   }
-  if (line_pipe) {
-    close(fds[1]);
-    *line_pipe = fds[0];
-  }
   return pid;
-}
-
-// Reads the backend's "listening on ADDRESS:PORT" line; 0 when it does not come in time.
-int ReadPort(int fd, std::chrono::seconds timeout) {
-  std::string text;
-  const auto deadline = std::chrono::steady_clock::now() + timeout;
-  while (std::chrono::steady_clock::now() < deadline) {
-    pollfd p{fd, POLLIN, 0};
-    if (poll(&p, 1, 100) <= 0) continue;
-    char buffer[256];
-    const ssize_t n = read(fd, buffer, sizeof buffer);
-    if (n <= 0) return 0;
-    text.append(buffer, static_cast<size_t>(n));
-    const size_t at = text.find("listening on ");
-    const size_t end = at == std::string::npos ? at : text.find('\n', at);
-    if (end != std::string::npos) {
-      const size_t colon = text.rfind(':', end);
-      return std::atoi(text.c_str() + colon + 1);
-    }
-  }
-  return 0;
 }
 
 void End(pid_t& pid, std::chrono::seconds grace) {
@@ -111,6 +86,52 @@ void End(pid_t& pid, std::chrono::seconds grace) {
 
 }  // namespace
 
+// The backend's pieces, in the order they are made; they are taken down in the reverse order.
+struct EmbeddedBackend::LocalServer {
+  std::unique_ptr<server::Store> store;
+  std::unique_ptr<server::Api> api;
+  std::unique_ptr<server::HttpServer> http;
+
+  bool Start(const std::string& data_dir, const BuildSettings& settings, std::string* error) {
+    const std::string assets = SUSHI_SOURCE_ASSETS;
+    auto schema = server::Schema::Load(assets + "/../server/schema/game.json", {}, error);
+    if (!schema) return false;
+    store = server::OpenStore("sqlite:" + data_dir + "/contest.db", {}, error);
+    if (!store) return false;
+    const int64_t now = std::chrono::duration_cast<std::chrono::milliseconds>(
+                            std::chrono::system_clock::now().time_since_epoch())
+                            .count();
+    for (const std::string& path : {assets + "/data/shots.json", BuildSettings::DefaultPath()}) {
+      auto objects = server::LoadSharedObjects(path, error);
+      if (!objects || server::EnsureSharedObjects(*store, *objects, now, error) < 0) return false;
+    }
+    server::ApiOptions options;
+    options.appId = settings.GetString("BackendApplicationId");
+    options.restKey = settings.GetString("BackendRestApiKey");
+    options.requestLogLevel = "debug";
+    // Everyone on this backend comes from 127.0.0.1, so the per-address limits stay off; the
+    // per-session ones stay on.
+    options.limits.signUpsPerSecondPerAddress = 0;
+    options.limits.createsPerSecondPerAddress = 0;
+    api = std::make_unique<server::Api>(*store, std::move(*schema), std::move(options));
+    http = std::make_unique<server::HttpServer>(
+        server::HttpServerOptions{.address = "127.0.0.1", .port = 0, .threads = 2},
+        [this](server::HttpRequest&& request, server::HttpResponder respond) {
+          api->Handle(std::move(request), std::move(respond));
+        });
+    return http->Start(error);
+  }
+
+  ~LocalServer() {
+    if (http) http->Stop();
+    if (store) store->Close();
+    http.reset();
+    api.reset();
+    store.reset();
+  }
+};
+
+EmbeddedBackend::EmbeddedBackend() = default;
 EmbeddedBackend::~EmbeddedBackend() { Stop(); }
 
 bool EmbeddedBackend::StartIfNeeded(const Options& options) {
@@ -119,26 +140,15 @@ bool EmbeddedBackend::StartIfNeeded(const Options& options) {
   const std::string dir = options.programDir.empty() ? OwnDirectory() : options.programDir;
   std::error_code ec;
   std::filesystem::create_directories(options.dataDir, ec);
-  const std::string assets = SUSHI_SOURCE_ASSETS;
 
-  // Everyone on this backend comes from 127.0.0.1, so the per-address limits stay off; the
-  // per-session ones stay on.
-  int out = -1;
-  m_server = Spawn(dir + "/sushi-server",
-                   {"--listen", "127.0.0.1:0", "--store", "sqlite:" + options.dataDir + "/contest.db", "--bootstrap",
-                    assets + "/data/shots.json", "--bootstrap", BuildSettings::DefaultPath(), "--signup-rate", "0",
-                    "--address-create-rate", "0", "--log-level", "warning"},
-                   options.dataDir + "/contest-server.log",
-                   {{"SUSHI_APP_ID", settings.GetString("BackendApplicationId")},
-                    {"SUSHI_REST_KEY", settings.GetString("BackendRestApiKey")}},
-                   &out);
-  const int port = m_server > 0 ? ReadPort(out, std::chrono::seconds(20)) : 0;
-  if (out >= 0) close(out);
-  if (port <= 0) {
-    engine::log::Error("Local contest: the backend did not start (see " + options.dataDir + "/contest-server.log)");
-    End(m_server, std::chrono::seconds(2));
+  auto backend = std::make_unique<LocalServer>();
+  std::string start_error;
+  if (!backend->Start(options.dataDir, settings, &start_error)) {
+    engine::log::Error("Local contest: the backend did not start: " + start_error);
     return false;
   }
+  const int port = backend->http->Port();
+  m_server = std::move(backend);
   m_address = "http://127.0.0.1:" + std::to_string(port) + "/1";
 
   nlohmann::json values = settings.Values();
@@ -158,7 +168,7 @@ bool EmbeddedBackend::StartIfNeeded(const Options& options) {
                     {"--url", m_address, "--players", std::to_string(options.players), "--seed",
                      std::to_string(options.seed), "--judge-every", std::to_string(options.judgeEverySeconds),
                      "--write-every", std::to_string(options.writeEverySeconds)},
-                    options.dataDir + "/contest-players.log", {}, nullptr);
+                    options.dataDir + "/contest-players.log", {});
   if (m_players <= 0) engine::log::Warning("Local contest: the simulated players did not start");
   engine::log::Info("Local contest at " + m_address + " with " + std::to_string(options.players) + " simulated players");
   return true;
@@ -166,7 +176,7 @@ bool EmbeddedBackend::StartIfNeeded(const Options& options) {
 
 void EmbeddedBackend::Stop() {
   End(m_players, std::chrono::seconds(5));
-  End(m_server, std::chrono::seconds(10));
+  m_server.reset();
   m_address.clear();
   if (m_settingsChanged) {
     nlohmann::json values = BuildSettings::Instance().Values();

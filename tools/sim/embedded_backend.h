@@ -1,8 +1,10 @@
 #pragma once
-// The local contest of a game started without a backend address: the contest backend on a loopback
-// port with its SQLite store in the player's data folder, and a few simulated players that seed an
-// empty pool and judge the player's captions. Both run as child processes of the game (ended with
-// it); the build settings in use are pointed at the local backend. With an address set, nothing runs.
+// The local contest of a game started without a backend address: the contest backend inside this
+// process on a loopback port with its SQLite store in the player's data folder, and a few simulated
+// players (a child process, ended with the game) that seed an empty pool and judge the player's
+// captions. The build settings in use are pointed at the local backend. With an address set,
+// nothing runs.
+#include <memory>
 #include <string>
 #include <sys/types.h>
 
@@ -19,24 +21,24 @@ class EmbeddedBackend {
     double writeEverySeconds = 120;
   };
 
-  EmbeddedBackend() = default;
+  EmbeddedBackend();
   ~EmbeddedBackend();
   EmbeddedBackend(const EmbeddedBackend&) = delete;
   EmbeddedBackend& operator=(const EmbeddedBackend&) = delete;
 
   // False only when the local backend was needed and did not start (logged).
   bool StartIfNeeded(const Options& options);
-  bool Running() const { return m_server > 0; }
+  bool Running() const { return m_server != nullptr; }
   // "http://127.0.0.1:<port>/1" while running.
   const std::string& Address() const { return m_address; }
-  pid_t ServerPid() const { return m_server; }
   pid_t PlayersPid() const { return m_players; }
   // Ends the players, then the backend (which finishes its queued writes), and gives the settings
   // in use back their empty address.
   void Stop();
 
  private:
-  pid_t m_server = -1;
+  struct LocalServer;
+  std::unique_ptr<LocalServer> m_server;
   pid_t m_players = -1;
   std::string m_address;
   bool m_settingsChanged = false;
