@@ -66,17 +66,29 @@ class UniqueList {
   std::vector<std::string> m_items;
 };
 
-// Message keys made of catalogue names: genre titles and licences, costume titles, shop goods, quests.
-std::vector<std::string> BuiltMessageKeys(const ReportData& c) {
+int CountSoundFiles(const std::string& audio) {
+  int count = 0;
+  for (const char* folder : {"SE", "BGM"}) {
+    std::error_code ec;
+    for (fs::directory_iterator it(audio + "/" + folder, ec), end; !ec && it != end; it.increment(ec))
+      if (it->is_regular_file() && it->path().extension() == ".ogg") ++count;
+  }
+  return count;
+}
+
+}  // namespace
+
+std::vector<std::string> CatalogueMessageKeys(const ShotDatabase& shots, const ShopDatabase& shop,
+                                              const QuestDatabase& quests) {
   UniqueList keys;
-  for (const auto& g : c.shots.genreInfos) keys.Add("title_" + g.genreName);
-  for (const auto& g : c.shots.genreInfos) {
+  for (const auto& g : shots.genreInfos) keys.Add("title_" + g.genreName);
+  for (const auto& g : shots.genreInfos) {
     keys.Add("title_" + g.BaseGenreName());
     keys.Add("license_" + g.BaseGenreName());
   }
-  for (const auto& costume : c.shop.costumeSprites)
+  for (const auto& costume : shop.costumeSprites)
     if (costume.name != "no_costume") keys.Add("title_" + costume.name);
-  for (const auto& item : c.shop.lineUp) {
+  for (const auto& item : shop.lineUp) {
     const std::string& id = item.productNameId;
     const std::string sub = std::to_string(item.subIndex);
     switch (item.shopItem) {
@@ -93,13 +105,14 @@ std::vector<std::string> BuiltMessageKeys(const ReportData& c) {
         keys.Add(id + "_exp");
     }
   }
-  for (const auto* list : {&c.quests.daily, &c.quests.normal})
+  for (const auto* list : {&quests.daily, &quests.normal})
     for (const auto& quest : *list) keys.Add(quest.messageId);
   return keys.Items();
 }
 
-// Every picture the catalogues name ("atlas/sprite"), shot panels included; "" (no picture) left out.
-std::vector<std::string> NamedPictures(const ReportData& c) {
+std::vector<std::string> CataloguePictures(const CommonAssets& common, const SushinetaDatabase& sushineta,
+                                           const ShariDatabase& shari, const ShopDatabase& shop,
+                                           const ShotDatabase& shots) {
   UniqueList names;
   auto add = [&](const std::string& n) {
     if (!n.empty()) names.Add(n);
@@ -107,7 +120,7 @@ std::vector<std::string> NamedPictures(const ReportData& c) {
   auto add_all = [&](const std::vector<std::string>& list) {
     for (const auto& n : list) add(n);
   };
-  const CommonAssets& a = c.common;
+  const CommonAssets& a = common;
   for (const auto* n : {&a.ogiriCushionOn, &a.ogiriCushionOff, &a.shachihoko, &a.textFrameSprite, &a.sushiReady,
                         &a.watchMovie, &a.resultBack, &a.waitBack, &a.disableBack, &a.answerBack,
                         &a.hetanaSushinetaSub})
@@ -118,18 +131,18 @@ std::vector<std::string> NamedPictures(const ReportData& c) {
   for (const auto& chara : a.charaAnims)
     for (const auto& anim : chara.anims) add_all(anim.sprites);
   for (const auto& anim : a.treasureBoxAnims) add_all(anim.sprites);
-  add_all(c.sushineta.sushineta);
-  add(c.sushineta.badSushineta);
-  add(c.sushineta.specialSushineta);
-  add_all(c.shari.zuraSprites);
-  const ShopDatabase& s = c.shop;
+  add_all(sushineta.sushineta);
+  add(sushineta.badSushineta);
+  add(sushineta.specialSushineta);
+  add_all(shari.zuraSprites);
+  const ShopDatabase& s = shop;
   for (const auto* n : {&s.vinegarSprite, &s.bokenetaSprite, &s.storageSprite, &s.specialSprite,
                         &s.shariLineSprite, &s.freeThemeTicketSprite, &s.freeBokenetaTicketSprite,
                         &s.rectangleButtonSprite})
     add(*n);
   for (const auto* list : {&s.coinSprites, &s.diamondSprites, &s.buttonSprites}) add_all(*list);
   // A shot's panel is sprite <shotName> of atlas SpriteAtlas/<genreName><atlasId>.
-  for (const auto& g : c.shots.genreInfos)
+  for (const auto& g : shots.genreInfos)
     for (const auto& shot : g.shotInfos)
       add("SpriteAtlas/" + g.genreName + std::to_string(shot.atlasId) + "/" + shot.shotName);
   return names.Items();
@@ -140,18 +153,6 @@ bool SpriteFileExists(const std::string& art, const std::string& name) {
   const std::string base = art + "/" + name;
   return fs::exists(base + ".svg") || fs::exists(base + ".png");
 }
-
-int CountSoundFiles(const std::string& audio) {
-  int count = 0;
-  for (const char* folder : {"SE", "BGM"}) {
-    std::error_code ec;
-    for (fs::directory_iterator it(audio + "/" + folder, ec), end; !ec && it != end; it.increment(ec))
-      if (it->is_regular_file() && it->path().extension() == ".ogg") ++count;
-  }
-  return count;
-}
-
-}  // namespace
 
 bool BuildContentReport(const ContentReportSources& sources, nlohmann::ordered_json& report, DataError& error) {
   const std::string& assets = sources.assetsFolder;
@@ -178,11 +179,11 @@ bool BuildContentReport(const ContentReportSources& sources, nlohmann::ordered_j
   UniqueList missing_keys;
   for (const auto& key : required_keys)
     if (!c.messages.HasKey(key)) missing_keys.Add(key);
-  for (const auto& key : BuiltMessageKeys(c))
+  for (const auto& key : CatalogueMessageKeys(c.shots, c.shop, c.quests))
     if (!c.messages.HasKey(key)) missing_keys.Add(key);
 
   std::vector<std::string> missing_sprites;
-  for (const auto& name : NamedPictures(c))
+  for (const auto& name : CataloguePictures(c.common, c.sushineta, c.shari, c.shop, c.shots))
     if (!SpriteFileExists(assets + "/art", name)) missing_sprites.push_back(name);
 
   UniqueList missing_sounds;

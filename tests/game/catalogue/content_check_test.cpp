@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "game/catalogue/common_assets.h"
+#include "game/catalogue/content_report.h"
 #include "game/catalogue/convert_database.h"
 #include "game/catalogue/daily_bonus_database.h"
 #include "game/catalogue/honorific_title_database.h"
@@ -121,34 +122,8 @@ TEST(ContentCheck, EveryMessageKeyTheCodeAsksForByNameExists) {
 
 TEST(ContentCheck, EveryMessageKeyBuiltFromACatalogueExists) {
   const Content& c = Data();
-  std::set<std::string> needed;
-  for (const auto& g : c.shots.genreInfos) needed.insert("title_" + g.genreName);
-  for (const auto& base : c.BaseGenres()) {
-    needed.insert("title_" + base);
-    needed.insert("license_" + base);
-  }
-  for (const auto& costume : c.shop.costumeSprites)
-    if (costume.name != "no_costume") needed.insert("title_" + costume.name);
-  for (const auto& item : c.shop.lineUp) {
-    const std::string& id = item.productNameId;
-    const std::string sub = std::to_string(item.subIndex);
-    switch (item.shopItem) {
-      case SHOP_ITEM::STORAGE:
-        needed.insert(id + sub);
-        needed.insert(id + "_exp" + sub);
-        break;
-      case SHOP_ITEM::COIN:
-        needed.insert(id + sub);
-        needed.insert(id + "_exp");
-        break;
-      default:
-        needed.insert(id);
-        needed.insert(id + "_exp");
-    }
-  }
-  for (const auto* list : {&c.quests.daily, &c.quests.normal})
-    for (const auto& quest : *list) needed.insert(quest.messageId);
-
+  const auto needed = CatalogueMessageKeys(c.shots, c.shop, c.quests);
+  ASSERT_FALSE(needed.empty());
   std::vector<std::string> missing;
   for (const auto& key : needed)
     if (!c.messages.HasKey(key)) missing.push_back(key);
@@ -200,52 +175,12 @@ TEST(ContentCheck, PlaceholdersAreWellFormedAndAgreeBetweenLanguages) {
   EXPECT_TRUE(problems.empty()) << Lines(problems);
 }
 
-// The file of sprite `name` ("atlas/sprite") under assets/art, as .svg or .png.
-bool SpriteExists(const std::string& name) {
-  const auto slash = name.rfind('/');
-  if (slash == std::string::npos) return false;
-  const std::string base = kAssets + "/art/" + name;
-  return fs::exists(base + ".svg") || fs::exists(base + ".png");
-}
-
 TEST(ContentCheck, EveryPictureACatalogueNamesHasItsSpriteFile) {
   const Content& c = Data();
-  std::vector<std::string> names;
-  auto add = [&](const std::string& n) {
-    if (!n.empty()) names.push_back(n);
-  };
-  auto add_all = [&](const std::vector<std::string>& list) {
-    for (const auto& n : list) add(n);
-  };
-  const CommonAssets& a = c.common;
-  for (const auto* n : {&a.ogiriCushionOn, &a.ogiriCushionOff, &a.shachihoko, &a.textFrameSprite, &a.sushiReady,
-                        &a.watchMovie, &a.resultBack, &a.waitBack, &a.disableBack, &a.answerBack,
-                        &a.hetanaSushinetaSub})
-    add(*n);
-  for (const auto* list : {&a.currencySprites, &a.waitGauge, &a.plateSprites, &a.furoshikiSprites,
-                           &a.winLoseSprites, &a.zabutonAnim})
-    add_all(*list);
-  for (const auto& chara : a.charaAnims)
-    for (const auto& anim : chara.anims) add_all(anim.sprites);
-  for (const auto& anim : a.treasureBoxAnims) add_all(anim.sprites);
-  add_all(c.sushineta.sushineta);
-  add(c.sushineta.badSushineta);
-  add(c.sushineta.specialSushineta);
-  add_all(c.shari.zuraSprites);
-  const ShopDatabase& s = c.shop;
-  for (const auto* n : {&s.vinegarSprite, &s.bokenetaSprite, &s.storageSprite, &s.specialSprite,
-                        &s.shariLineSprite, &s.freeThemeTicketSprite, &s.freeBokenetaTicketSprite,
-                        &s.rectangleButtonSprite})
-    add(*n);
-  for (const auto* list : {&s.coinSprites, &s.diamondSprites, &s.buttonSprites}) add_all(*list);
-  // Shot panels: sprite <shotName> of atlas SpriteAtlas/<genreName><atlasId>.
-  for (const auto& g : c.shots.genreInfos)
-    for (const auto& shot : g.shotInfos)
-      add("SpriteAtlas/" + g.genreName + std::to_string(shot.atlasId) + "/" + shot.shotName);
-
+  const auto names = CataloguePictures(c.common, c.sushineta, c.shari, c.shop, c.shots);
   std::vector<std::string> missing;
   for (const auto& n : names)
-    if (!SpriteExists(n)) missing.push_back(n);
+    if (!SpriteFileExists(kAssets + "/art", n)) missing.push_back(n);
   EXPECT_TRUE(missing.empty()) << missing.size() << " of " << names.size()
                                << " pictures have no file under assets/art:" << Lines(missing);
 }
