@@ -3,6 +3,7 @@
 #include "engine/core/log.h"
 #include "game/app/demo_components.h"
 #include "game/caption/shot_controller.h"
+#include "game/catalogue/build_settings.h"
 #include "game/catalogue/content_report.h"
 #include "game/screens/game_boot.h"
 #include "tools/sim/embedded_backend.h"
@@ -59,11 +60,21 @@ bool SushiApp::ParseCommandLine(int argc, char** argv, SushiOptions& options, in
   cli.add_flag("--no-local-contest", noLocalContest, "Without a backend address, run no local backend");
   bool contentReport = false;
   cli.add_flag("--content-report", contentReport, "Print a JSON summary of the game's content and exit");
+  std::string settingsFile;
+  cli.add_option("--settings", settingsFile, "Build settings to use instead of assets/settings.json");
   try {
     cli.parse(argc, argv);
   } catch (const CLI::ParseError& error) {
     exitCode = cli.exit(error);
     return false;
+  }
+  if (!settingsFile.empty()) {
+    DataError error;
+    if (!BuildSettings::Load(settingsFile, error)) {
+      std::cerr << "--settings: " << error.Text() << "\n";
+      exitCode = 2;
+      return false;
+    }
   }
   if (contentReport) {
     exitCode = PrintContentReport();

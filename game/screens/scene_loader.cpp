@@ -11,6 +11,7 @@
 #include "engine/services/services.h"
 #include "game/catalogue/message_database.h"
 #include "game/catalogue/scene_texts.h"
+#include "game/contest/diamond_manager.h"
 #include "game/contest/quiz_data_manager.h"
 #include "game/screens/error_panel.h"
 #include "game/screens/shut_manager.h"
@@ -59,6 +60,8 @@ engine::Sequence SceneLoader::LoadScenes() {
   std::set<std::string> loaded;
   for (engine::Scene* scene : manager->Scenes()) loaded.insert(scene->Name());
   while (!GameSetupManager::Instance().IsFinishedLoadingSaveData) co_await engine::WaitFrame();
+  // The wallet checks its guard against the loaded total and resends a report left pending.
+  if (GameSetupManager::Instance().LoadResult == SaveManager::SUCCESS) DiamondManager::Instance().Start();
   for (const std::string& name : scenes) {
     if (loaded.count(name)) continue;
     bool done = false;
