@@ -3,7 +3,7 @@
 #include <functional>
 #include <string>
 
-#include "game/screens/screen_singleton.h"
+#include "game/toolkit/singletons.h"
 
 namespace engine {
 class Text;
@@ -11,9 +11,8 @@ class Node;
 }  // namespace engine
 class ShutCanvas;
 
-class DialogPanel : public ScreenSingleton<DialogPanel> {
+class DialogPanel : public Zuno::SceneSingleton<DialogPanel> {
  public:
-  static constexpr const char* kTypeName = "DialogPanel";
   // Fills the dialog and opens it; opening it again replaces the action.
   void Setup(const std::string& main_text, std::function<void()> yes_callback, bool is_enable_no);
   void YesButtonOnClick();

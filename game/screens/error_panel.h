@@ -4,16 +4,15 @@
 #include <functional>
 #include <string>
 
-#include "game/screens/screen_singleton.h"
+#include "game/toolkit/singletons.h"
 
 namespace engine {
 class Text;
 class Node;
 }  // namespace engine
 
-class ErrorPanel : public ScreenSingleton<ErrorPanel> {
+class ErrorPanel : public Zuno::SceneSingleton<ErrorPanel> {
  public:
-  static constexpr const char* kTypeName = "ErrorPanel";
   static constexpr const char* kErrorTitle = "Error";
   static constexpr const char* kSuccessTitle = "Success";
 

@@ -7,7 +7,7 @@
 #include "engine/core/component.h"
 #include "engine/core/sequence.h"
 #include "game/screens/screen_types.h"
-#include "game/screens/screen_singleton.h"
+#include "game/toolkit/singletons.h"
 
 namespace engine {
 class Button;
@@ -18,9 +18,8 @@ class CanvasGroup;
 class RoomCanvas;
 class RoomChangeButton;
 
-class RoomManager : public ScreenSingleton<RoomManager> {
+class RoomManager : public Zuno::SceneSingleton<RoomManager> {
  public:
-  static constexpr const char* kTypeName = "RoomManager";
   void ChangeRoom(ROOM_TYPE next);
   void GoToStudio() { ChangeRoom(ROOM_TYPE::STUDIO); }
   ROOM_TYPE CurrentRoomType() const { return currentRoomType; }
@@ -63,9 +62,8 @@ class RoomChangeButton : public engine::Behaviour {
 
 // The bottom bar: its buttons take no input while a modal screen is open, and its selection sign
 // moves under the current room's button.
-class RoomBar : public ScreenSingleton<RoomBar> {
+class RoomBar : public Zuno::SceneSingleton<RoomBar> {
  public:
-  static constexpr const char* kTypeName = "RoomBar";
   static constexpr float kSelectSignSeconds = 0.15f;
   void PauseCanvas();
   void ResumeCanvas();

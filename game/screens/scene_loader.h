@@ -7,7 +7,7 @@
 
 #include "engine/core/component.h"
 #include "engine/core/sequence.h"
-#include "game/screens/screen_singleton.h"
+#include "game/toolkit/singletons.h"
 
 namespace Zuno {
 class CurveAnimator;
@@ -24,9 +24,8 @@ class GameSetupBehaviour : public engine::Behaviour {
   void Start() override;
 };
 
-class SceneLoader : public ScreenSingleton<SceneLoader> {
+class SceneLoader : public Zuno::SceneSingleton<SceneLoader> {
  public:
-  static constexpr const char* kTypeName = "SceneLoader";
   static constexpr int kBgmBpm = 144;
   // The game's scenes in build order (the first scene is one of them).
   std::vector<std::string> scenes;

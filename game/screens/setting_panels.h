@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "engine/core/component.h"
-#include "game/screens/screen_singleton.h"
+#include "game/toolkit/singletons.h"
 
 namespace engine {
 class Text;
@@ -17,9 +17,8 @@ class Button;
 }  // namespace engine
 class GiftCodeWindow;
 
-class SettingDetailWindow : public ScreenSingleton<SettingDetailWindow> {
+class SettingDetailWindow : public Zuno::SceneSingleton<SettingDetailWindow> {
  public:
-  static constexpr const char* kTypeName = "SettingDetailWindow";
   enum class DETAIL_TYPE : int32_t {
     HELP = 0,
     TERMS_OF_SERVICE = 1,
@@ -87,9 +86,8 @@ class ChangeNameButton : public engine::Behaviour {
 };
 
 // The terms screen shown before the first play.
-class ConfirmPolicyPanel : public ScreenSingleton<ConfirmPolicyPanel> {
+class ConfirmPolicyPanel : public Zuno::SceneSingleton<ConfirmPolicyPanel> {
  public:
-  static constexpr const char* kTypeName = "ConfirmPolicyPanel";
   void Setup(std::function<void()> complete_callback);
   void OnClickAgreeButton();
   void OnClickDisagreeButton();
@@ -100,9 +98,8 @@ class ConfirmPolicyPanel : public ScreenSingleton<ConfirmPolicyPanel> {
 };
 
 // The player's name and honorific title.
-class ChangePlayerNamePanel : public ScreenSingleton<ChangePlayerNamePanel> {
+class ChangePlayerNamePanel : public Zuno::SceneSingleton<ChangePlayerNamePanel> {
  public:
-  static constexpr const char* kTypeName = "ChangePlayerNamePanel";
   static constexpr int kMaxNameLength = 8;
   static constexpr float kFullHeight = 1500, kNameOnlyHeight = 600;
   static constexpr const char* kWrongCharacter = "使用できない文字が含まれています";
@@ -147,9 +144,8 @@ class ChangePlayerNamePanel : public ScreenSingleton<ChangePlayerNamePanel> {
 };
 
 // Asks for a store review after enough captions.
-class AskReviewPanel : public ScreenSingleton<AskReviewPanel> {
+class AskReviewPanel : public Zuno::SceneSingleton<AskReviewPanel> {
  public:
-  static constexpr const char* kTypeName = "AskReviewPanel";
   static constexpr const char* kNeverKey = "isNeverReview";
   int askReviewCount = 20;
   std::function<bool()> IsAskReviewCondition = [] { return true; };
@@ -175,9 +171,8 @@ class AskReviewPanel : public ScreenSingleton<AskReviewPanel> {
 };
 
 // The gift-code screen: its field and button drive the contest client's redeeming.
-class GiftCodeScreen : public ScreenSingleton<GiftCodeScreen> {
+class GiftCodeScreen : public Zuno::SceneSingleton<GiftCodeScreen> {
  public:
-  static constexpr const char* kTypeName = "GiftCodeScreen";
   void Open();
   void Send();
   void Start() override;

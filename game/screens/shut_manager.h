@@ -7,13 +7,12 @@
 #include <vector>
 
 #include "game/screens/screen_types.h"
-#include "game/screens/screen_singleton.h"
+#include "game/toolkit/singletons.h"
 
 class ShutCanvas;
 
-class ShutManager : public ScreenSingleton<ShutManager> {
+class ShutManager : public Zuno::SceneSingleton<ShutManager> {
  public:
-  static constexpr const char* kTypeName = "ShutManager";
   static constexpr int kShutDepthBase = 20;
 
   void ShutEnter(SHUT_TYPE type, SHUT_MOVE_TYPE move);

@@ -64,7 +64,13 @@ class SceneSingleton : public engine::Behaviour {
     if (!s_instance) engine::log::Error(TypeName<T>() + " does not exist");
     return s_instance;
   }
-  static bool HasInstance() { return s_instance != nullptr; }
+  // Whether one exists, looked up like Instance() but without its error when there is none.
+  static bool HasInstance() {
+    if (!s_instance) {
+      if (engine::SceneManager* scenes = engine::SceneManager::Current()) s_instance = scenes->FindSingleton<T>();
+    }
+    return s_instance != nullptr;
+  }
 
   void Awake() override {
     if (s_instance && s_instance != this) {
