@@ -138,7 +138,7 @@ def gen_toppings():
     put("sushi/neta/bad", W_, H_, bad)
     special = (neta_slab(GOLD, "#fff2a8", 4) + star(40, 18, 14, 5, 4, "#ffffff", INK, 2) +
                star(170, 20, 11, 4, 4, "#ffffff", INK, 2) + star(110, 86, 9, 3, 4, "#fff2a8", INK, 2))
-    put("sushi/neta/special", W_, H_, special)
+    put("sushi/neta/tokujo", W_, H_, special)
 
 
 # ---- costumes (drawn for the sushi character: 200 x 140, the rice top at y 140) ------------------------
@@ -303,7 +303,7 @@ def gen_shop():
         text(86, 78, "ネタ", 28, "#3a2e2a") + star(86, 108, 16, 6, 5, GOLD, INK, 2.5))
     put("shop/storage", S, S, rect(24, 40, 112, 96, "#c8985a", rx=8) + line(24, 88, 136, 88, INK, 4) +
         rect(66, 56, 28, 12, "#8a6a3a", rx=4, stroke=INK, sw=2.5) + rect(66, 104, 28, 12, "#8a6a3a", rx=4, stroke=INK, sw=2.5))
-    put("shop/special", S, S, path("M20,150 L30,96 L130,96 L140,150 Z", "#c2413f", INK, LINE) + path("M30,96 Q80,80 130,96", "none", INK, 4) +
+    put("shop/tokujo", S, S, path("M20,150 L30,96 L130,96 L140,150 Z", "#c2413f", INK, LINE) + path("M30,96 Q80,80 130,96", "none", INK, 4) +
         shachihoko(86, 60, 1.2) + star(24, 30, 14, 5, 4, "#fff2a8", INK, 2.5) + star(140, 40, 11, 4, 4, "#fff2a8", INK, 2.5))
     put("shop/shari_line", S, S, "".join(ellipse(40 + i * 40, 110, 30, 10, "#ffffff", INK, 3.5) + rice_body(40 + i * 40, 106, 46, 34) for i in range(3)) +
         path("M14,126 L146,126", "none", "#c8985a", 10))
