@@ -143,6 +143,13 @@ void GroupCommitter::SyncLoop() {
       syncReady_.wait(lock, [&] { return syncDone_ || !unsynced_.empty(); });
       if (unsynced_.empty()) return;
       batch.swap(unsynced_);
+      awaitingFlush_ = false;
+    }
+    // A writer holding an open transaction commits now; the lane's lock orders the wake-up after
+    // its check of the flag.
+    for (auto& lane : lanes_) {
+      { std::lock_guard lock(lane->mutex); }
+      lane->ready.notify_all();
     }
     // One flush makes every batch committed so far durable.
     if (!connections_.front()->Sync()) {
@@ -150,7 +157,12 @@ void GroupCommitter::SyncLoop() {
         if (op->error.status == StoreStatus::kOk) op->error = {StoreStatus::kUnavailable, "the store could not flush to disk"};
       }
     }
-    for (auto& op : batch) op->done(*op);  // answered here: one thread hop fewer
+    // Answered on the completion thread, so that the next flush starts at once.
+    {
+      std::lock_guard lock(doneMutex_);
+      finished_.push_back(std::move(batch));
+    }
+    doneReady_.notify_one();
   }
 }
 
@@ -171,6 +183,7 @@ void GroupCommitter::Complete() {
 
 void GroupCommitter::Run(WriteConnection* connection, Lane& lane) {
   pthread_setname_np(pthread_self(), "store-writer");
+  if (connection->NeedsSync()) return RunPipelined(connection, lane);
   std::vector<std::unique_ptr<WriteOp>> batch;
   for (;;) {
     {
@@ -187,20 +200,71 @@ void GroupCommitter::Run(WriteConnection* connection, Lane& lane) {
       }
     }
     RunBatch(connection, batch);
-    if (connection->NeedsSync()) {
-      {
-        std::lock_guard lock(syncMutex_);
-        for (auto& op : batch) unsynced_.push_back(std::move(op));
-      }
-      syncReady_.notify_one();
-    } else {
-      {
-        std::lock_guard lock(doneMutex_);
-        finished_.push_back(std::move(batch));
-      }
-      doneReady_.notify_one();
+    HandOff(batch, false);
+  }
+}
+
+void GroupCommitter::HandOff(std::vector<std::unique_ptr<WriteOp>>& batch, bool needsSync) {
+  if (needsSync) {
+    {
+      std::lock_guard lock(syncMutex_);
+      for (auto& op : batch) unsynced_.push_back(std::move(op));
+      awaitingFlush_ = true;
     }
-    batch.clear();  // moved from: empty again
+    syncReady_.notify_one();
+  } else {
+    {
+      std::lock_guard lock(doneMutex_);
+      finished_.push_back(std::move(batch));
+    }
+    doneReady_.notify_one();
+  }
+  batch.clear();  // moved from: empty again
+}
+
+// The writer of a store that flushes on its own thread: statements run as soon as writes arrive,
+// inside one open transaction that is committed once no committed batch waits for the flusher (or
+// the transaction is full). The writer's statements and commit overlap the flush of the batch
+// before, and each flush covers about one transaction.
+void GroupCommitter::RunPipelined(WriteConnection* connection, Lane& lane) {
+  std::vector<std::unique_ptr<WriteOp>> open;  // applied inside the open transaction
+  for (;;) {
+    std::vector<std::unique_ptr<WriteOp>> chunk;
+    bool last = false;
+    {
+      std::unique_lock lock(lane.mutex);
+      lane.ready.wait(lock, [&] { return stopping_ || !lane.queue.empty() || (!open.empty() && !awaitingFlush_); });
+      if (lane.queue.empty() && open.empty()) return;  // stopping and drained
+      while (!lane.queue.empty() && open.size() + chunk.size() < static_cast<std::size_t>(maxBatch_)) {
+        chunk.push_back(std::move(lane.queue.front()));
+        lane.queue.pop_front();
+      }
+      last = stopping_ && lane.queue.empty();
+    }
+    if (!chunk.empty()) {
+      SqlOutcome outcome = SqlOutcome::kOk;
+      if (open.empty()) outcome = connection->Begin();
+      std::size_t failedAt = chunk.size();
+      if (outcome == SqlOutcome::kOk) outcome = Apply(connection, chunk, &failedAt);
+      for (auto& op : chunk) open.push_back(std::move(op));
+      if (outcome != SqlOutcome::kOk) {
+        // Rare: a busy database or a failing statement. The whole transaction is rolled back and
+        // run again on the careful path, which retries and sets a failing write aside.
+        connection->Rollback();
+        RunBatch(connection, open);
+        HandOff(open, true);
+        connection->BetweenTransactions();
+        continue;
+      }
+    }
+    bool commit = !awaitingFlush_ || last || open.size() >= static_cast<std::size_t>(maxBatch_);
+    if (!commit || open.empty()) continue;
+    if (connection->Commit() != SqlOutcome::kOk) {
+      connection->Rollback();
+      RunBatch(connection, open);
+    }
+    HandOff(open, true);
+    connection->BetweenTransactions();
   }
 }
 

@@ -31,6 +31,8 @@ class WriteConnection {
   // is answered only after a Sync() that began after its commit. Called from another thread.
   virtual bool NeedsSync() const { return false; }
   virtual bool Sync() { return true; }
+  // Called by a pipelined writer between transactions, after a batch went to the flusher.
+  virtual void BetweenTransactions() {}
   virtual void Rollback() = 0;
   virtual std::string LastError() = 0;
 
@@ -92,6 +94,8 @@ class GroupCommitter {
     std::deque<std::unique_ptr<WriteOp>> queue;
   };
   void Run(WriteConnection* connection, Lane& lane);
+  void RunPipelined(WriteConnection* connection, Lane& lane);
+  void HandOff(std::vector<std::unique_ptr<WriteOp>>& batch, bool needsSync);
   void Complete();
   void SyncLoop();
   void RunBatch(WriteConnection* connection, std::vector<std::unique_ptr<WriteOp>>& batch);
@@ -121,6 +125,12 @@ class GroupCommitter {
   std::condition_variable syncReady_;
   std::vector<std::unique_ptr<WriteOp>> unsynced_;
   bool syncDone_ = false;
+  // True while a committed batch waits for the flusher to take it. Meanwhile a writer keeps adding
+  // queued writes to its open transaction instead of committing: the flush that would cover them
+  // could not start earlier anyway, and one larger transaction writes each index page and the
+  // database header once instead of once per small commit. The writer commits when the flusher
+  // takes the waiting batch, so that its commit overlaps that flush.
+  std::atomic<bool> awaitingFlush_{false};
 };
 
 // A store whose writes all go through a group commit; the store adds the reads.
