@@ -16,6 +16,13 @@ bool Mergeable(const UpdatePlan& plan) {
   return true;
 }
 
+int64_t Nanos(std::chrono::steady_clock::time_point t) {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(t.time_since_epoch()).count();
+}
+
+// A running mean that follows the recent durations (each new one weighs an eighth).
+void Average(std::atomic<int64_t>& mean, int64_t sample) { mean = mean + (sample - mean) / 8; }
+
 Mark VoteMark(const UpdatePlan& plan) { return {"vote", plan.className, plan.id, *plan.onceFor, plan.updatedAt}; }
 
 // Folds increments (summed per field) and appends (concatenated per field) of several updates.
@@ -144,6 +151,8 @@ void GroupCommitter::SyncLoop() {
       if (unsynced_.empty()) return;
       batch.swap(unsynced_);
       awaitingFlush_ = false;
+      flushing_ = true;
+      flushStarted_ = Nanos(std::chrono::steady_clock::now());
     }
     // A writer holding an open transaction commits now; the lane's lock orders the wake-up after
     // its check of the flag.
@@ -152,7 +161,17 @@ void GroupCommitter::SyncLoop() {
       lane->ready.notify_all();
     }
     // One flush makes every batch committed so far durable.
-    if (!connections_.front()->Sync()) {
+    bool synced = connections_.front()->Sync();
+    Average(flushNanos_, Nanos(std::chrono::steady_clock::now()) - flushStarted_);
+    {
+      std::lock_guard lock(syncMutex_);
+      flushing_ = !unsynced_.empty();
+    }
+    for (auto& lane : lanes_) {
+      { std::lock_guard lock(lane->mutex); }
+      lane->ready.notify_all();
+    }
+    if (!synced) {
       for (auto& op : batch) {
         if (op->error.status == StoreStatus::kOk) op->error = {StoreStatus::kUnavailable, "the store could not flush to disk"};
       }
@@ -204,6 +223,19 @@ void GroupCommitter::Run(WriteConnection* connection, Lane& lane) {
   }
 }
 
+bool GroupCommitter::CommitDue(std::chrono::steady_clock::time_point now,
+                               std::chrono::steady_clock::time_point* due) const {
+  if (awaitingFlush_) {
+    *due = now;  // no sooner than the flusher takes the waiting batch
+    return false;
+  }
+  if (!flushing_) return true;
+  int64_t at = flushStarted_ + flushNanos_ - commitNanos_;
+  if (Nanos(now) >= at) return true;
+  *due = now + std::chrono::nanoseconds(at - Nanos(now));
+  return false;
+}
+
 void GroupCommitter::HandOff(std::vector<std::unique_ptr<WriteOp>>& batch, bool needsSync) {
   if (needsSync) {
     {
@@ -223,9 +255,8 @@ void GroupCommitter::HandOff(std::vector<std::unique_ptr<WriteOp>>& batch, bool 
 }
 
 // The writer of a store that flushes on its own thread: statements run as soon as writes arrive,
-// inside one open transaction that is committed once no committed batch waits for the flusher (or
-// the transaction is full). The writer's statements and commit overlap the flush of the batch
-// before, and each flush covers about one transaction.
+// inside one open transaction that is committed when CommitDue says so (or when it is full). The
+// writer's statements and commit overlap the flush of the batch before.
 void GroupCommitter::RunPipelined(WriteConnection* connection, Lane& lane) {
   std::vector<std::unique_ptr<WriteOp>> open;  // applied inside the open transaction
   for (;;) {
@@ -233,7 +264,16 @@ void GroupCommitter::RunPipelined(WriteConnection* connection, Lane& lane) {
     bool last = false;
     {
       std::unique_lock lock(lane.mutex);
-      lane.ready.wait(lock, [&] { return stopping_ || !lane.queue.empty() || (!open.empty() && !awaitingFlush_); });
+      for (;;) {
+        if (stopping_ || !lane.queue.empty()) break;
+        auto now = std::chrono::steady_clock::now(), due = now;
+        if (!open.empty() && CommitDue(now, &due)) break;
+        if (!open.empty() && due > now) {
+          lane.ready.wait_until(lock, due);
+        } else {
+          lane.ready.wait(lock);
+        }
+      }
       if (lane.queue.empty() && open.empty()) return;  // stopping and drained
       while (!lane.queue.empty() && open.size() + chunk.size() < static_cast<std::size_t>(maxBatch_)) {
         chunk.push_back(std::move(lane.queue.front()));
@@ -257,9 +297,12 @@ void GroupCommitter::RunPipelined(WriteConnection* connection, Lane& lane) {
         continue;
       }
     }
-    bool commit = !awaitingFlush_ || last || open.size() >= static_cast<std::size_t>(maxBatch_);
+    auto now = std::chrono::steady_clock::now(), due = now;
+    bool commit = last || open.size() >= static_cast<std::size_t>(maxBatch_) || CommitDue(now, &due);
     if (!commit || open.empty()) continue;
-    if (connection->Commit() != SqlOutcome::kOk) {
+    bool committed = connection->Commit() == SqlOutcome::kOk;
+    Average(commitNanos_, Nanos(std::chrono::steady_clock::now()) - Nanos(now));
+    if (!committed) {
       connection->Rollback();
       RunBatch(connection, open);
     }

@@ -125,12 +125,17 @@ class GroupCommitter {
   std::condition_variable syncReady_;
   std::vector<std::unique_ptr<WriteOp>> unsynced_;
   bool syncDone_ = false;
-  // True while a committed batch waits for the flusher to take it. Meanwhile a writer keeps adding
-  // queued writes to its open transaction instead of committing: the flush that would cover them
-  // could not start earlier anyway, and one larger transaction writes each index page and the
-  // database header once instead of once per small commit. The writer commits when the flusher
-  // takes the waiting batch, so that its commit overlaps that flush.
-  std::atomic<bool> awaitingFlush_{false};
+  // When a pipelined writer commits. Its open transaction gathers writes while the flusher is busy;
+  // the commit is timed to end as the flush under way ends, so that the next flush starts at once
+  // and covers everything that arrived meanwhile: a write waits about one and a half flushes, and
+  // each flush covers one transaction (one larger transaction writes each index page and the
+  // database header once instead of once per small commit).
+  bool CommitDue(std::chrono::steady_clock::time_point now, std::chrono::steady_clock::time_point* due) const;
+  std::atomic<bool> awaitingFlush_{false};  // a committed batch waits for the flusher
+  std::atomic<bool> flushing_{false};       // a flush is under way
+  std::atomic<int64_t> flushStarted_{0};    // steady clock, ns
+  std::atomic<int64_t> flushNanos_{0};      // running mean of a flush
+  std::atomic<int64_t> commitNanos_{0};     // running mean of a commit
 };
 
 // A store whose writes all go through a group commit; the store adds the reads.
