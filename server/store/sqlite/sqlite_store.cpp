@@ -89,8 +89,8 @@ class Connection {
     // so it comes first; an existing file keeps the size it was made with.
     std::string pragmas = writer ? "PRAGMA page_size=1024;" : "";
     pragmas += "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA cache_size=-8000;";
-    // The writer touches random entries and marks all over the file: it keeps more of it in memory.
-    if (writer) pragmas += "PRAGMA cache_size=-65536; PRAGMA wal_autocheckpoint=0;" + std::string(kSchema);
+    // (A larger cache for the writer made each commit dearer than the reads it saved.)
+    if (writer) pragmas += "PRAGMA wal_autocheckpoint=0;" + std::string(kSchema);
     if (!Exec(pragmas)) {
       *error = "cannot prepare " + path + ": " + sqlite3_errmsg(db_);
       return false;
