@@ -3,7 +3,11 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <string>
+#include <unordered_map>
 #include <mutex>
 #include <new>
 #include <vector>
@@ -31,13 +35,18 @@ struct Pending {
 // Our file wraps the default layer's, which lives right behind it in the memory SQLite gives us.
 struct File {
   sqlite3_file base;
-  Pending* pending;  // only log files have one; every other file passes straight through
+  Pending* pending;       // only log files have one; every other file passes straight through
+  std::string* database;  // the path of a main database file (names its log in the registry)
   static constexpr std::size_t Offset() { return (sizeof(File) + 15) & ~std::size_t{15}; }
   sqlite3_file* Real() { return reinterpret_cast<sqlite3_file*>(reinterpret_cast<char*>(this) + Offset()); }
   const sqlite3_io_methods& M() { return *Real()->pMethods; }
 };
 
 File* Of(sqlite3_file* file) { return reinterpret_cast<File*>(file); }
+
+// Open log files by the path of their database, for the barrier below.
+std::mutex gLogsMutex;
+std::unordered_map<std::string, File*> gLogs;
 
 int Flush(File* f) {
   if (!f->pending || f->pending->data.empty()) return SQLITE_OK;
@@ -57,8 +66,19 @@ int Close(sqlite3_file* file) {
   File* f = Of(file);
   int flushed = Flush(f);
   int rc = f->M().xClose(f->Real());
+  if (f->pending) {
+    std::lock_guard lock(gLogsMutex);
+    for (auto it = gLogs.begin(); it != gLogs.end(); ++it) {
+      if (it->second == f) {
+        gLogs.erase(it);
+        break;
+      }
+    }
+  }
   delete f->pending;
   f->pending = nullptr;
+  delete f->database;
+  f->database = nullptr;
   return flushed != SQLITE_OK ? flushed : rc;
 }
 
@@ -139,8 +159,25 @@ int ShmLock(sqlite3_file* file, int offset, int n, int flags) {
   if (f->M().iVersion < 2 || !f->M().xShmLock) return SQLITE_IOERR_SHMLOCK;
   return f->M().xShmLock(f->Real(), offset, n, flags);
 }
+// SQLite publishes a commit to other connections through the shared index, after this barrier on
+// the database file. The log's buffer is normally empty here (it goes out with the commit frame);
+// should a later SQLite write its frames differently, the buffer goes out here all the same. A
+// failure here cannot be reported, and publishing frames that are not in the file would let the
+// readers see a broken database, so the process stops instead; the commit was never acknowledged.
 void ShmBarrier(sqlite3_file* file) {
   File* f = Of(file);
+  if (f->database) {
+    File* log = nullptr;
+    {
+      std::lock_guard lock(gLogsMutex);
+      auto found = gLogs.find(*f->database);
+      if (found != gLogs.end()) log = found->second;
+    }
+    if (log && Flush(log) != SQLITE_OK) {
+      std::fprintf(stderr, "sushi-server: cannot write the database log; stopping\n");
+      std::abort();
+    }
+  }
   if (f->M().iVersion >= 2 && f->M().xShmBarrier) f->M().xShmBarrier(f->Real());
 }
 int ShmUnmap(sqlite3_file* file, int deleteFlag) {
@@ -165,15 +202,23 @@ int Open(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* file, int flags, int
   File* f = Of(file);
   f->base.pMethods = nullptr;  // SQLite calls no close on a file whose open failed this way
   f->pending = nullptr;
+  f->database = nullptr;
   sqlite3_file* real = f->Real();
   int rc = gReal->xOpen(gReal, name, real, flags, outFlags);
   if (rc != SQLITE_OK || !real->pMethods) return rc;
+  std::string path = name ? name : "";
   if (flags & SQLITE_OPEN_WAL) {
     f->pending = new (std::nothrow) Pending;
     if (!f->pending) {
       real->pMethods->xClose(real);
       return SQLITE_NOMEM;
     }
+    if (path.size() > 4 && path.compare(path.size() - 4, 4, "-wal") == 0) {
+      std::lock_guard lock(gLogsMutex);
+      gLogs[path.substr(0, path.size() - 4)] = f;
+    }
+  } else if ((flags & SQLITE_OPEN_MAIN_DB) && !path.empty()) {
+    f->database = new (std::nothrow) std::string(path);
   }
   f->base.pMethods = &gMethods;
   return SQLITE_OK;
