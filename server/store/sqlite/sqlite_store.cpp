@@ -182,8 +182,11 @@ std::string ColumnOf(FieldKind kind, const std::string& field, std::vector<Bindi
 class SqliteWriter : public WriteConnection {
  public:
   SqliteWriter(std::unique_ptr<Connection> connection, std::string path, int64_t logLimitBytes,
-               std::function<void()> wakeCheckpointer)
-      : c_(std::move(connection)), walPath_(std::move(path) + "-wal"), wakeCheckpointer_(std::move(wakeCheckpointer)) {
+               std::function<void()> wakeCheckpointer, std::mutex* checkpoints)
+      : c_(std::move(connection)),
+        walPath_(std::move(path) + "-wal"),
+        wakeCheckpointer_(std::move(wakeCheckpointer)),
+        checkpoints_(checkpoints) {
     sqlite3_wal_hook(c_->db(), &SqliteWriter::CountFrames, this);
     if (sqlite3_stmt* s = c_->Prepare("PRAGMA page_size", {}); s && sqlite3_step(s) == SQLITE_ROW) {
       int64_t frames = logLimitBytes / std::max<int64_t>(512, sqlite3_column_int64(s, 0));
@@ -209,9 +212,12 @@ class SqliteWriter : public WriteConnection {
   // log from its start instead of growing the file without end, which also keeps flushes cheaper.
   void BetweenTransactions() override {
     if (walFrames_ < restartFrames_ || walFrames_ < lastTry_ + restartFrames_ / 4) return;
+    // SQLite refuses a checkpoint at once while another runs: then after the next commit again.
+    std::unique_lock exclusive(*checkpoints_, std::try_to_lock);
+    if (!exclusive) return;
     int logFrames = 0, copied = 0;
     sqlite3_wal_checkpoint_v2(c_->db(), nullptr, SQLITE_CHECKPOINT_RESTART, &logFrames, &copied);
-    lastTry_ = walFrames_;  // if it could not finish, a while later again
+    lastTry_ = walFrames_;  // if readers kept it from finishing, a while later again
   }
 
   SqlOutcome Begin() override { return Outcome(c_->Run("BEGIN IMMEDIATE", {}) >= 0); }
@@ -357,6 +363,7 @@ class SqliteWriter : public WriteConnection {
   int lastWake_ = 0;
   std::string walPath_;
   std::function<void()> wakeCheckpointer_;
+  std::mutex* checkpoints_;  // held by whoever runs a checkpoint
   int walFd_ = -1;
 };
 
@@ -368,7 +375,7 @@ class SqliteStore : public GroupCommitStore {
                            auto connection = std::make_unique<Connection>();
                            if (!connection->Open(path_, true, error)) return nullptr;
                            return std::make_unique<SqliteWriter>(std::move(connection), path_, options_.logLimitBytes,
-                                                                 [this] { checkpointWake_.notify_one(); });
+                                                                 [this] { checkpointWake_.notify_one(); }, &checkpoints_);
                          }),
         path_(std::move(path)),
         options_(options) {}
@@ -384,7 +391,10 @@ class SqliteStore : public GroupCommitStore {
       while (!closing_) {
         checkpointWake_.wait_for(lock, std::chrono::milliseconds(1000));
         lock.unlock();
-        checkpointer->Exec("PRAGMA wal_checkpoint(PASSIVE)");
+        {
+          std::lock_guard exclusive(checkpoints_);
+          checkpointer->Exec("PRAGMA wal_checkpoint(PASSIVE)");
+        }
         lock.lock();
       }
       lock.unlock();
@@ -524,6 +534,7 @@ class SqliteStore : public GroupCommitStore {
   std::vector<std::unique_ptr<Connection>> idle_;
   std::thread checkpointer_;
   std::mutex checkpointMutex_;
+  std::mutex checkpoints_;  // one checkpoint at a time: the background one or the writer's
   std::condition_variable checkpointWake_;
   bool closing_ = false;
 };
