@@ -273,6 +273,7 @@ class PostgresWriter : public WriteConnection {
   SqlOutcome Begin() override {
     c_->Ready();
     queued_ = 0;
+    updates_.clear();
     awaitAll_ = awaitNext_;
     awaitNext_ = false;
     Defer("BEGIN", {}, false);
@@ -281,6 +282,7 @@ class PostgresWriter : public WriteConnection {
   SqlOutcome Commit() override { return Run("COMMIT", {}, false).outcome; }
   void Rollback() override {
     // A failed statement leaves the transaction aborted until its group ends: end it, then roll back.
+    updates_.clear();
     c_->Sync();
     Settle();
     Run("ROLLBACK", {}, false);
@@ -384,10 +386,22 @@ class PostgresWriter : public WriteConnection {
   }
 
   SqlOutcome Update(const UpdatePlan& plan, int* rows) override {
+    for (const auto& op : plan.ops) {
+      if (!IsSafeFieldName(op.field)) return SqlOutcome::kFailed;
+    }
+    if (!awaitAll_) {
+      // Updates of the same form on different objects are gathered into one statement.
+      if (!updates_.empty() && (!SameForm(updates_.front(), plan) || !updated_.insert({plan.className, plan.id}).second)) {
+        FlushUpdates();
+      }
+      if (updates_.empty()) updated_ = {{plan.className, plan.id}};
+      updates_.push_back(plan);
+      *rows = 1;
+      return SqlOutcome::kOk;
+    }
     std::vector<std::string> params{std::to_string(plan.updatedAt), plan.className, plan.id};
     std::string expr = "data";
     for (const auto& op : plan.ops) {
-      if (!IsSafeFieldName(op.field)) return SqlOutcome::kFailed;
       std::string path = Param(&params, "{" + op.field + "}") + "::text[]";
       std::string field = op.kind == FieldOp::Kind::kSet ? "" : Param(&params, op.field) + "::text";
       switch (op.kind) {
@@ -404,14 +418,7 @@ class PostgresWriter : public WriteConnection {
           break;
       }
     }
-    std::string update = "UPDATE objects SET updated_at = $1::bigint, data = " + expr + " WHERE class = $2 AND id = $3";
-    if (!awaitAll_) {
-      // Divides by the number of rows changed: an object that is gone fails the statement.
-      Defer("WITH changed AS (" + update + " RETURNING 1) SELECT 1 / count(*) FROM changed", params);
-      *rows = 1;
-      return SqlOutcome::kOk;
-    }
-    auto done = Run(update, params);
+    auto done = Run("UPDATE objects SET updated_at = $1::bigint, data = " + expr + " WHERE class = $2 AND id = $3", params);
     if (done.outcome == SqlOutcome::kOk) *rows = done.result->changed();
     return done.outcome;
   }
@@ -479,7 +486,62 @@ class PostgresWriter : public WriteConnection {
 
   // Queues a statement whose result is only checked later.
   void Defer(const std::string& sql, const std::vector<std::string>& params, bool prepare = true) {
+    FlushUpdates();
     c_->Queue(sql, params, prepare);
+    ++queued_;
+  }
+
+  static bool SameForm(const UpdatePlan& a, const UpdatePlan& b) {
+    if (a.ops.size() != b.ops.size()) return false;
+    for (std::size_t i = 0; i < a.ops.size(); ++i) {
+      if (a.ops[i].kind != b.ops[i].kind) return false;
+    }
+    return true;
+  }
+
+  // Queues the gathered updates as one statement, which fails unless it changes every object:
+  // it divides by whether the count of rows changed is the count of objects.
+  void FlushUpdates() {
+    if (updates_.empty()) return;
+    std::vector<UpdatePlan> plans = std::move(updates_);
+    updates_.clear();
+    std::vector<std::vector<std::string>> columns(3 + 2 * plans.front().ops.size());
+    for (const auto& plan : plans) {
+      columns[0].push_back(plan.className);
+      columns[1].push_back(plan.id);
+      columns[2].push_back(std::to_string(plan.updatedAt));
+      for (std::size_t i = 0; i < plan.ops.size(); ++i) {
+        const FieldOp& op = plan.ops[i];
+        columns[3 + 2 * i].push_back(op.field);
+        columns[4 + 2 * i].push_back(op.kind == FieldOp::Kind::kIncrement ? op.value.dump() : JsonParam(op.value));
+      }
+    }
+    std::string types = "$1::text[], $2::text[], $3::bigint[]", names = "class, id, at", expr = "o.data";
+    for (std::size_t i = 0; i < plans.front().ops.size(); ++i) {
+      std::string n = std::to_string(i);
+      FieldOp::Kind kind = plans.front().ops[i].kind;
+      types += ", $" + std::to_string(4 + 2 * i) + "::text[], $" + std::to_string(5 + 2 * i) +
+               (kind == FieldOp::Kind::kIncrement ? "::numeric[]" : "::jsonb[]");
+      names += ", f" + n + ", v" + n;
+      std::string path = "ARRAY[v.f" + n + "]";
+      switch (kind) {
+        case FieldOp::Kind::kSet: expr = "jsonb_set(" + expr + ", " + path + ", v.v" + n + ")"; break;
+        case FieldOp::Kind::kIncrement:
+          expr = "jsonb_set(" + expr + ", " + path + ", to_jsonb(coalesce((o.data ->> v.f" + n + ")::numeric, 0) + v.v" + n + "))";
+          break;
+        case FieldOp::Kind::kAdd:
+          expr = "jsonb_set(" + expr + ", " + path + ", coalesce(o.data -> v.f" + n + ", '[]'::jsonb) || v.v" + n + ")";
+          break;
+      }
+    }
+    std::vector<std::string> params;
+    for (const auto& column : columns) params.push_back(ArrayLiteral(column));
+    params.push_back(std::to_string(plans.size()));
+    std::string count = "$" + std::to_string(params.size()) + "::bigint";
+    c_->Queue("WITH changed AS (UPDATE objects o SET updated_at = v.at, data = " + expr + " FROM unnest(" + types + ") AS v(" +
+                  names + ") WHERE o.class = v.class AND o.id = v.id RETURNING 1) SELECT 1 / (count(*) = " + count +
+                  ")::int FROM changed",
+              params);
     ++queued_;
   }
 
@@ -515,6 +577,7 @@ class PostgresWriter : public WriteConnection {
 
   // Sends everything queued with this statement and waits for its result.
   Done Run(const std::string& sql, const std::vector<std::string>& params, bool prepare = true) {
+    FlushUpdates();
     c_->Queue(sql, params, prepare);
     c_->Sync();
     Done done;
@@ -530,6 +593,8 @@ class PostgresWriter : public WriteConnection {
   }
 
   std::unique_ptr<Connection> c_;
+  std::vector<UpdatePlan> updates_;  // gathered, not yet queued
+  std::set<std::pair<std::string, std::string>> updated_;
   int queued_ = 0;          // statements sent whose results are not read yet
   bool awaitAll_ = false;   // this transaction waits for every statement
   bool awaitNext_ = false;  // a foreseen answer was wrong: the next transaction waits for every statement
