@@ -1,0 +1,103 @@
+// The PostgreSQL writer sends a batch's inserts, marks and updates without waiting for each, and
+// runs the batch again with every statement awaited when one of them does not go as foreseen.
+// These tests put such writes into one batch next to ordinary ones and check every single answer.
+#include <future>
+
+#include "tests/server/test_backend.h"
+
+namespace server::test {
+namespace {
+
+using json = nlohmann::json;
+
+ObjectRecord Object(const std::string& id, const std::string& owner) {
+  return {"ContestData", id, 1000, 1000, owner, R"({"n":0,"s":"text"})"};
+}
+
+UpdatePlan Increment(const std::string& id, const std::string& field) {
+  UpdatePlan plan;
+  plan.className = "ContestData";
+  plan.id = id;
+  plan.ops = {{FieldOp::Kind::kIncrement, field, 1}};
+  plan.updatedAt = 2000;
+  return plan;
+}
+
+UpdatePlan Verdict(const std::string& id, const std::string& user) {
+  UpdatePlan plan = Increment(id, "v");
+  plan.onceFor = user;
+  plan.notOwnedBy = user;
+  return plan;
+}
+
+class Answers {
+ public:
+  StoreCallback<ObjectRecord> Expect(StoreStatus status, std::string what) {
+    auto promise = std::make_shared<std::promise<StoreStatus>>();
+    pending_.push_back({promise->get_future(), status, std::move(what)});
+    return [promise](StoreResult<ObjectRecord> result) { promise->set_value(result.error.status); };
+  }
+  void Check() {
+    for (auto& p : pending_) EXPECT_EQ(p.got.get(), p.want) << p.what;
+    pending_.clear();
+  }
+
+ private:
+  struct Pending {
+    std::future<StoreStatus> got;
+    StoreStatus want;
+    std::string what;
+  };
+  std::vector<Pending> pending_;
+};
+
+json Stored(Store& store, const std::string& id) {
+  std::promise<StoreResult<ObjectRecord>> promise;
+  store.Get("ContestData", id, [&](StoreResult<ObjectRecord> r) { promise.set_value(std::move(r)); });
+  auto result = promise.get_future().get();
+  EXPECT_TRUE(result.ok()) << id << ": " << result.error.message;
+  return json::parse(result.value.data);
+}
+
+TEST(PostgresStoreTest, WritesThatFailTheirBatchGetTheirOwnAnswerAndTheRestCommit) {
+  TestStore location("postgres");
+  StoreOptions options;
+  options.writers = 1;  // one queue, so that the writes below share batches
+  auto store = location.Open(options);
+  ASSERT_TRUE(store);
+  Answers answers;
+  for (const char* id : {"x0", "x1", "x2", "x3", "plain"}) store->Create(Object(id, "author"), answers.Expect(StoreStatus::kOk, "setup"));
+  answers.Check();
+
+  for (int round = 0; round < 3; ++round) {
+    for (int i = 0; i < 4; ++i) store->Update(Increment("x" + std::to_string(i), "n"), answers.Expect(StoreStatus::kOk, "increment"));
+    // Alone on its object: the group commit folds increments of one object into one statement.
+    store->Update(Increment("plain", "s"), answers.Expect(StoreStatus::kInvalid, "increment of a text"));
+    store->Update(Increment("gone", "n"), answers.Expect(StoreStatus::kNotFound, "missing object"));
+    std::string judge = "judge" + std::to_string(round);
+    store->Update(Verdict("x1", judge), answers.Expect(StoreStatus::kOk, "first verdict"));
+    store->Update(Verdict("x1", judge), answers.Expect(StoreStatus::kConflict, "second verdict"));
+    store->Update(Verdict("x2", "author"), answers.Expect(StoreStatus::kConflict, "verdict on one's own"));
+    store->Update(Verdict("gone", judge), answers.Expect(StoreStatus::kNotFound, "verdict on a missing object"));
+    store->Create(Object("x3", "someone"), answers.Expect(StoreStatus::kConflict, "taken id"));
+    store->Create(Object("new" + std::to_string(round), "author"), answers.Expect(StoreStatus::kOk, "new object"));
+    answers.Check();
+  }
+
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(Stored(*store, "x" + std::to_string(i))["n"], 3) << i;
+  EXPECT_EQ(Stored(*store, "plain")["s"], "text");
+  json x1 = Stored(*store, "x1");
+  EXPECT_EQ(x1["v"], 3);
+  EXPECT_FALSE(Stored(*store, "x2").contains("v"));
+  for (int round = 0; round < 3; ++round) EXPECT_EQ(Stored(*store, "new" + std::to_string(round))["n"], 0);
+
+  // A verdict refused for a missing object leaves no mark behind: once the object exists, it counts.
+  store->Create(Object("gone", "author"), answers.Expect(StoreStatus::kOk, "late object"));
+  answers.Check();
+  store->Update(Verdict("gone", "judge0"), answers.Expect(StoreStatus::kOk, "verdict on the late object"));
+  answers.Check();
+  EXPECT_EQ(Stored(*store, "gone")["v"], 1);
+}
+
+}  // namespace
+}  // namespace server::test
