@@ -91,6 +91,17 @@ TEST(PostgresStoreTest, WritesThatFailTheirBatchGetTheirOwnAnswerAndTheRestCommi
   EXPECT_FALSE(Stored(*store, "x2").contains("v"));
   for (int round = 0; round < 3; ++round) EXPECT_EQ(Stored(*store, "new" + std::to_string(round))["n"], 0);
 
+  // An object removed after the writers saw it.
+  store->Create(Object("doomed", "author"), answers.Expect(StoreStatus::kOk, "doomed object"));
+  answers.Check();
+  std::promise<StoreStatus> removed;
+  store->Delete({"ContestData", "doomed", std::nullopt}, [&](StoreResult<Empty> r) { removed.set_value(r.error.status); });
+  EXPECT_EQ(removed.get_future().get(), StoreStatus::kOk);
+  store->Update(Verdict("doomed", "judge0"), answers.Expect(StoreStatus::kNotFound, "verdict on a removed object"));
+  store->Update(Verdict("x1", "judge9"), answers.Expect(StoreStatus::kOk, "verdict beside it"));
+  answers.Check();
+  EXPECT_EQ(Stored(*store, "x1")["v"], 4);
+
   // A verdict refused for a missing object leaves no mark behind: once the object exists, it counts.
   store->Create(Object("gone", "author"), answers.Expect(StoreStatus::kOk, "late object"));
   answers.Check();
