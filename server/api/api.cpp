@@ -105,9 +105,11 @@ int64_t SystemMillis() {
   return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch()).count();
 }
 
-// A bounded cache of session token -> user id; sessions never change once made.
-class SessionCache {
+// A bounded map of keys to values that never change once made: session token -> user id, and
+// object -> the user who created it. When a shard is full it starts over.
+class FixedValueCache {
  public:
+  explicit FixedValueCache(std::size_t perShard) : perShard_(perShard) {}
   bool Find(const std::string& token, std::string* user) {
     Shard& shard = Of(token);
     std::lock_guard lock(shard.mutex);
@@ -119,8 +121,13 @@ class SessionCache {
   void Put(const std::string& token, const std::string& user) {
     Shard& shard = Of(token);
     std::lock_guard lock(shard.mutex);
-    if (shard.users.size() > 20000) shard.users.clear();
+    if (shard.users.size() > perShard_) shard.users.clear();
     shard.users[token] = user;
+  }
+  void Erase(const std::string& key) {
+    Shard& shard = Of(key);
+    std::lock_guard lock(shard.mutex);
+    shard.users.erase(key);
   }
 
  private:
@@ -129,6 +136,7 @@ class SessionCache {
     std::unordered_map<std::string, std::string> users;
   };
   Shard& Of(const std::string& token) { return shards_[std::hash<std::string>{}(token) % shards_.size()]; }
+  std::size_t perShard_;
   std::array<Shard, 16> shards_;
 };
 
@@ -181,7 +189,12 @@ struct Api::Impl {
   Store& store;
   Schema schema;
   ApiOptions options;
-  SessionCache sessions;
+  FixedValueCache sessions{20000};
+  // Who created each recent object, so that a verdict on an entry whose author is known needs no
+  // look-up inside the store's write transaction. An object's creator never changes; a delete
+  // forgets it (an operator may create an object again under the same id).
+  FixedValueCache owners{8192};
+  static std::string OwnerKey(const std::string& className, const std::string& id) { return className + '/' + id; }
   RateLimiter createsBySession;
   RateLimiter createsByAddress;
   RateLimiter signUpsByAddress;
@@ -536,6 +549,7 @@ struct Api::Impl {
         }
       }
       if (!result.ok()) return StoreFailure(call, result.error);
+      owners.Put(OwnerKey(record.className, record.id), record.owner);
       std::string body = "{\"objectId\":" + json(record.id).dump() + ",\"createdAt\":\"" +
                          FormatIsoDate(record.createdAt) + "\"}";
       Reply(call, Ok(201, std::move(body)));
@@ -554,6 +568,7 @@ struct Api::Impl {
       if (client && rule.read == Access::kOwner && result.value.owner != call->user) {
         return Fail(call, 404, kObjectNotFound, "Object not found.");
       }
+      owners.Put(OwnerKey(result.value.className, result.value.id), result.value.owner);
       std::string body;
       AppendObject(&body, result.value);
       Reply(call, Ok(200, std::move(body)));
@@ -639,7 +654,12 @@ struct Api::Impl {
       for (const auto& name : rule.vote.oneOf) chosen += increments.count(name) ? 1 : 0;
       if (chosen > 1) return Fail(call, 403, kOperationForbidden, "a verdict counts one rating");
       plan.onceFor = call->user;
-      plan.notOwnedBy = call->user;
+      std::string owner;
+      if (!owners.Find(OwnerKey(plan.className, plan.id), &owner)) {
+        plan.notOwnedBy = call->user;  // the store checks it
+      } else if (owner == call->user) {
+        return Fail(call, 403, kOperationForbidden, "no verdict on one's own entry");
+      }
     }
     if (client && rule.update == UpdateAccess::kOwner) plan.ownedBy = call->user;
     plan.updatedAt = Now();
@@ -688,6 +708,7 @@ struct Api::Impl {
       if (rule.remove != DeleteAccess::kFound) return Fail(call, 403, kOperationForbidden, "clients may not delete " + rule.name);
       plan.requireMark = Mark{"found", rule.name, plan.id, call->user, Now() - options.limits.foundSeconds * 1000LL};
     }
+    owners.Erase(OwnerKey(plan.className, plan.id));
     store.Delete(std::move(plan), [this, call](StoreResult<Empty> result) {
       if (result.error.status == StoreStatus::kConflict) {
         return Fail(call, 403, kOperationForbidden, "only an object just found may be deleted");

@@ -16,6 +16,13 @@ bool Mergeable(const UpdatePlan& plan) {
   return true;
 }
 
+int64_t Nanos(std::chrono::steady_clock::time_point t) {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(t.time_since_epoch()).count();
+}
+
+// A running mean that follows the recent durations (each new one weighs an eighth).
+void Average(std::atomic<int64_t>& mean, int64_t sample) { mean = mean + (sample - mean) / 8; }
+
 Mark VoteMark(const UpdatePlan& plan) { return {"vote", plan.className, plan.id, *plan.onceFor, plan.updatedAt}; }
 
 // Folds increments (summed per field) and appends (concatenated per field) of several updates.
@@ -143,14 +150,38 @@ void GroupCommitter::SyncLoop() {
       syncReady_.wait(lock, [&] { return syncDone_ || !unsynced_.empty(); });
       if (unsynced_.empty()) return;
       batch.swap(unsynced_);
+      awaitingFlush_ = false;
+      flushing_ = true;
+      flushStarted_ = Nanos(std::chrono::steady_clock::now());
+    }
+    // A writer holding an open transaction commits now; the lane's lock orders the wake-up after
+    // its check of the flag.
+    for (auto& lane : lanes_) {
+      { std::lock_guard lock(lane->mutex); }
+      lane->ready.notify_all();
     }
     // One flush makes every batch committed so far durable.
-    if (!connections_.front()->Sync()) {
+    bool synced = connections_.front()->Sync();
+    Average(flushNanos_, Nanos(std::chrono::steady_clock::now()) - flushStarted_);
+    {
+      std::lock_guard lock(syncMutex_);
+      flushing_ = !unsynced_.empty();
+    }
+    for (auto& lane : lanes_) {
+      { std::lock_guard lock(lane->mutex); }
+      lane->ready.notify_all();
+    }
+    if (!synced) {
       for (auto& op : batch) {
         if (op->error.status == StoreStatus::kOk) op->error = {StoreStatus::kUnavailable, "the store could not flush to disk"};
       }
     }
-    for (auto& op : batch) op->done(*op);  // answered here: one thread hop fewer
+    // Answered on the completion thread, so that the next flush starts at once.
+    {
+      std::lock_guard lock(doneMutex_);
+      finished_.push_back(std::move(batch));
+    }
+    doneReady_.notify_one();
   }
 }
 
@@ -171,6 +202,7 @@ void GroupCommitter::Complete() {
 
 void GroupCommitter::Run(WriteConnection* connection, Lane& lane) {
   pthread_setname_np(pthread_self(), "store-writer");
+  if (connection->NeedsSync()) return RunPipelined(connection, lane);
   std::vector<std::unique_ptr<WriteOp>> batch;
   for (;;) {
     {
@@ -187,20 +219,95 @@ void GroupCommitter::Run(WriteConnection* connection, Lane& lane) {
       }
     }
     RunBatch(connection, batch);
-    if (connection->NeedsSync()) {
-      {
-        std::lock_guard lock(syncMutex_);
-        for (auto& op : batch) unsynced_.push_back(std::move(op));
-      }
-      syncReady_.notify_one();
-    } else {
-      {
-        std::lock_guard lock(doneMutex_);
-        finished_.push_back(std::move(batch));
-      }
-      doneReady_.notify_one();
+    HandOff(batch, false);
+  }
+}
+
+bool GroupCommitter::CommitDue(std::chrono::steady_clock::time_point now,
+                               std::chrono::steady_clock::time_point* due) const {
+  if (awaitingFlush_) {
+    *due = now;  // no sooner than the flusher takes the waiting batch
+    return false;
+  }
+  if (!flushing_) return true;
+  int64_t at = flushStarted_ + flushNanos_ - commitNanos_;
+  if (Nanos(now) >= at) return true;
+  *due = now + std::chrono::nanoseconds(at - Nanos(now));
+  return false;
+}
+
+void GroupCommitter::HandOff(std::vector<std::unique_ptr<WriteOp>>& batch, bool needsSync) {
+  if (needsSync) {
+    {
+      std::lock_guard lock(syncMutex_);
+      for (auto& op : batch) unsynced_.push_back(std::move(op));
+      awaitingFlush_ = true;
     }
-    batch.clear();  // moved from: empty again
+    syncReady_.notify_one();
+  } else {
+    {
+      std::lock_guard lock(doneMutex_);
+      finished_.push_back(std::move(batch));
+    }
+    doneReady_.notify_one();
+  }
+  batch.clear();  // moved from: empty again
+}
+
+// The writer of a store that flushes on its own thread: statements run as soon as writes arrive,
+// inside one open transaction that is committed when CommitDue says so (or when it is full). The
+// writer's statements and commit overlap the flush of the batch before.
+void GroupCommitter::RunPipelined(WriteConnection* connection, Lane& lane) {
+  std::vector<std::unique_ptr<WriteOp>> open;  // applied inside the open transaction
+  for (;;) {
+    std::vector<std::unique_ptr<WriteOp>> chunk;
+    bool last = false;
+    {
+      std::unique_lock lock(lane.mutex);
+      for (;;) {
+        if (stopping_ || !lane.queue.empty()) break;
+        auto now = std::chrono::steady_clock::now(), due = now;
+        if (!open.empty() && CommitDue(now, &due)) break;
+        if (!open.empty() && due > now) {
+          lane.ready.wait_until(lock, due);
+        } else {
+          lane.ready.wait(lock);
+        }
+      }
+      if (lane.queue.empty() && open.empty()) return;  // stopping and drained
+      while (!lane.queue.empty() && open.size() + chunk.size() < static_cast<std::size_t>(maxBatch_)) {
+        chunk.push_back(std::move(lane.queue.front()));
+        lane.queue.pop_front();
+      }
+      last = stopping_ && lane.queue.empty();
+    }
+    if (!chunk.empty()) {
+      SqlOutcome outcome = SqlOutcome::kOk;
+      if (open.empty()) outcome = connection->Begin();
+      std::size_t failedAt = chunk.size();
+      if (outcome == SqlOutcome::kOk) outcome = Apply(connection, chunk, &failedAt);
+      for (auto& op : chunk) open.push_back(std::move(op));
+      if (outcome != SqlOutcome::kOk) {
+        // Rare: a busy database or a failing statement. The whole transaction is rolled back and
+        // run again on the careful path, which retries and sets a failing write aside.
+        connection->Rollback();
+        RunBatch(connection, open);
+        HandOff(open, true);
+        connection->BetweenTransactions();
+        continue;
+      }
+    }
+    auto now = std::chrono::steady_clock::now(), due = now;
+    bool commit = last || open.size() >= static_cast<std::size_t>(maxBatch_) || CommitDue(now, &due);
+    if (!commit || open.empty()) continue;
+    bool committed = connection->Commit() == SqlOutcome::kOk;
+    Average(commitNanos_, Nanos(std::chrono::steady_clock::now()) - Nanos(now));
+    if (!committed) {
+      connection->Rollback();
+      RunBatch(connection, open);
+    }
+    HandOff(open, true);
+    connection->BetweenTransactions();
   }
 }
 

@@ -31,6 +31,8 @@ class WriteConnection {
   // is answered only after a Sync() that began after its commit. Called from another thread.
   virtual bool NeedsSync() const { return false; }
   virtual bool Sync() { return true; }
+  // Called by a pipelined writer between transactions, after a batch went to the flusher.
+  virtual void BetweenTransactions() {}
   virtual void Rollback() = 0;
   virtual std::string LastError() = 0;
 
@@ -92,6 +94,8 @@ class GroupCommitter {
     std::deque<std::unique_ptr<WriteOp>> queue;
   };
   void Run(WriteConnection* connection, Lane& lane);
+  void RunPipelined(WriteConnection* connection, Lane& lane);
+  void HandOff(std::vector<std::unique_ptr<WriteOp>>& batch, bool needsSync);
   void Complete();
   void SyncLoop();
   void RunBatch(WriteConnection* connection, std::vector<std::unique_ptr<WriteOp>>& batch);
@@ -121,6 +125,17 @@ class GroupCommitter {
   std::condition_variable syncReady_;
   std::vector<std::unique_ptr<WriteOp>> unsynced_;
   bool syncDone_ = false;
+  // When a pipelined writer commits. Its open transaction gathers writes while the flusher is busy;
+  // the commit is timed to end as the flush under way ends, so that the next flush starts at once
+  // and covers everything that arrived meanwhile: a write waits about one and a half flushes, and
+  // each flush covers one transaction (one larger transaction writes each index page and the
+  // database header once instead of once per small commit).
+  bool CommitDue(std::chrono::steady_clock::time_point now, std::chrono::steady_clock::time_point* due) const;
+  std::atomic<bool> awaitingFlush_{false};  // a committed batch waits for the flusher
+  std::atomic<bool> flushing_{false};       // a flush is under way
+  std::atomic<int64_t> flushStarted_{0};    // steady clock, ns
+  std::atomic<int64_t> flushNanos_{0};      // running mean of a flush
+  std::atomic<int64_t> commitNanos_{0};     // running mean of a commit
 };
 
 // A store whose writes all go through a group commit; the store adds the reads.

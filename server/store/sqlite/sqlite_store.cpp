@@ -5,28 +5,40 @@
 #include <unistd.h>
 
 #include <condition_variable>
+#include <functional>
 #include <chrono>
 #include <mutex>
 #include <thread>
 #include <unordered_map>
-#include <variant>
 #include <vector>
 
 #include "server/store/group_commit.h"
 #include "server/store/sql_text.h"
+#include "server/store/sqlite/wal_write_buffer.h"
 
 namespace server {
 
 namespace {
 
-using Binding = std::variant<std::nullptr_t, int64_t, double, std::string>;
+// One statement parameter. (A plain struct: GCC 12 warns falsely about variants of these.)
+struct Binding {
+  enum class Kind { kNull, kInteger, kReal, kText } kind = Kind::kNull;
+  int64_t integer = 0;
+  double real = 0;
+  std::string text;
+  Binding() = default;
+  Binding(int64_t n) : kind(Kind::kInteger), integer(n) {}
+  Binding(double d) : kind(Kind::kReal), real(d) {}
+  Binding(std::string s) : kind(Kind::kText), text(std::move(s)) {}
+  Binding(const char* s) : kind(Kind::kText), text(s) {}
+};
 
 Binding FromJson(const nlohmann::json& value) {
   if (value.is_boolean()) return static_cast<int64_t>(value.get<bool>() ? 1 : 0);
   if (value.is_number_integer()) return value.get<int64_t>();
   if (value.is_number()) return value.get<double>();
   if (value.is_string()) return value.get<std::string>();
-  return nullptr;
+  return {};
 }
 
 std::string Path(const std::string& field) { return "$.\"" + field + "\""; }
@@ -53,18 +65,32 @@ class Connection {
 
   bool Open(const std::string& path, bool writer, std::string* error) {
     int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
-    if (sqlite3_open_v2(path.c_str(), &db_, flags, nullptr) != SQLITE_OK) {
+    // The writer's log writes are gathered per transaction (see wal_write_buffer.h).
+    const char* layer = writer ? BufferedWalVfsName() : nullptr;
+    if (sqlite3_open_v2(path.c_str(), &db_, flags, layer) != SQLITE_OK) {
       *error = "cannot open " + path + ": " + (db_ ? sqlite3_errmsg(db_) : "out of memory");
       return false;
     }
-    sqlite3_busy_timeout(db_, 5000);
+    // Waits of up to 5 s for a lock, in short steps: the locks the writer meets (a checkpoint, the
+    // readers of the moment when the log starts over) are held for well under a millisecond, and
+    // SQLite's own waits start at a whole millisecond and grow.
+    sqlite3_busy_handler(db_, [](void*, int tries) {
+      if (tries >= 500 + 4950) return 0;
+      std::this_thread::sleep_for(std::chrono::microseconds(tries < 500 ? 100 : 1000));
+      return 1;
+    }, nullptr);
     // The writer commits without waiting for the disk (synchronous=NORMAL) and the group commit
     // flushes the log itself (SqliteWriter::Sync) before it acknowledges, so that the next batch
-    // runs while the last one is flushed. Checkpoints keep their own syncs. The writer never
-    // checkpoints itself; a background connection does, so that no commit waits for one.
-    std::string pragmas = "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA cache_size=-8000;";
+    // runs while the last one is flushed. Checkpoints keep their own syncs. A background connection
+    // does the checkpoints, so that no commit waits for one; the writer only finishes one now and
+    // then so that the log can start over (SqliteWriter::BetweenTransactions).
     // Small pages: a verdict rewrites one entry and one mark, and every changed page goes to the log.
-    if (writer) pragmas += "PRAGMA page_size=1024; PRAGMA wal_autocheckpoint=0;" + std::string(kSchema);
+    // The size is fixed when a new file gets its first page, which turning the log on already does,
+    // so it comes first; an existing file keeps the size it was made with.
+    std::string pragmas = writer ? "PRAGMA page_size=1024;" : "";
+    pragmas += "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA cache_size=-8000;";
+    // (A larger cache for the writer made each commit dearer than the reads it saved.)
+    if (writer) pragmas += "PRAGMA wal_autocheckpoint=0;" + std::string(kSchema);
     if (!Exec(pragmas)) {
       *error = "cannot prepare " + path + ": " + sqlite3_errmsg(db_);
       return false;
@@ -95,14 +121,13 @@ class Connection {
     for (std::size_t i = 0; i < bindings.size(); ++i) {
       int at = static_cast<int>(i + 1);
       const Binding& b = bindings[i];
-      if (auto* n = std::get_if<int64_t>(&b)) {
-        sqlite3_bind_int64(statement, at, *n);
-      } else if (auto* d = std::get_if<double>(&b)) {
-        sqlite3_bind_double(statement, at, *d);
-      } else if (auto* s = std::get_if<std::string>(&b)) {
-        sqlite3_bind_text(statement, at, s->data(), static_cast<int>(s->size()), SQLITE_TRANSIENT);
-      } else {
-        sqlite3_bind_null(statement, at);
+      switch (b.kind) {
+        case Binding::Kind::kInteger: sqlite3_bind_int64(statement, at, b.integer); break;
+        case Binding::Kind::kReal: sqlite3_bind_double(statement, at, b.real); break;
+        case Binding::Kind::kText:
+          sqlite3_bind_text(statement, at, b.text.data(), static_cast<int>(b.text.size()), SQLITE_TRANSIENT);
+          break;
+        case Binding::Kind::kNull: sqlite3_bind_null(statement, at); break;
       }
     }
     return statement;
@@ -155,8 +180,14 @@ std::string ColumnOf(FieldKind kind, const std::string& field, std::vector<Bindi
 
 class SqliteWriter : public WriteConnection {
  public:
-  SqliteWriter(std::unique_ptr<Connection> connection, std::string path)
-      : c_(std::move(connection)), walPath_(std::move(path) + "-wal") {}
+  SqliteWriter(std::unique_ptr<Connection> connection, std::string path, std::function<void()> wakeCheckpointer)
+      : c_(std::move(connection)), walPath_(std::move(path) + "-wal"), wakeCheckpointer_(std::move(wakeCheckpointer)) {
+    sqlite3_wal_hook(c_->db(), &SqliteWriter::CountFrames, this);
+    if (sqlite3_stmt* s = c_->Prepare("PRAGMA page_size", {}); s && sqlite3_step(s) == SQLITE_ROW) {
+      restartFrames_ = static_cast<int>(kRestartBytes / std::max<int64_t>(512, sqlite3_column_int64(s, 0)));
+      sqlite3_reset(s);
+    }
+  }
   ~SqliteWriter() override {
     if (walFd_ >= 0) ::close(walFd_);
   }
@@ -165,6 +196,19 @@ class SqliteWriter : public WriteConnection {
   bool Sync() override {
     if (walFd_ < 0) walFd_ = ::open(walPath_.c_str(), O_RDONLY | O_CLOEXEC);
     return walFd_ >= 0 && ::fdatasync(walFd_) == 0;
+  }
+
+  // The background checkpointer copies the log into the database while the writer goes on, but it
+  // can never finish while commits keep coming, and SQLite only starts the log from the top again
+  // when a transaction begins with every frame copied and no reader inside the log. So once the
+  // log is long the writer copies the last frames itself between two transactions and waits for
+  // the readers of the moment to finish (a query or two); the next transaction then rewrites the
+  // log from its start instead of growing the file without end, which also keeps flushes cheaper.
+  void BetweenTransactions() override {
+    if (walFrames_ < restartFrames_ || walFrames_ < lastTry_ + restartFrames_ / 4) return;
+    int logFrames = 0, copied = 0;
+    sqlite3_wal_checkpoint_v2(c_->db(), nullptr, SQLITE_CHECKPOINT_RESTART, &logFrames, &copied);
+    lastTry_ = walFrames_;  // if it could not finish, a while later again
   }
 
   SqlOutcome Begin() override { return Outcome(c_->Run("BEGIN IMMEDIATE", {}) >= 0); }
@@ -289,8 +333,28 @@ class SqliteWriter : public WriteConnection {
     return code == SQLITE_BUSY || code == SQLITE_LOCKED ? SqlOutcome::kRetry : SqlOutcome::kFailed;
   }
 
+  static int CountFrames(void* self, sqlite3*, const char*, int frames) {
+    auto* writer = static_cast<SqliteWriter*>(self);
+    if (frames < writer->walFrames_) writer->lastTry_ = writer->lastWake_ = 0;  // the log started over
+
+    writer->walFrames_ = frames;
+    // Under a steady load the background checkpointer runs every few thousand frames, so that little
+    // is left for the writer when the log is long enough to start over.
+    if (frames >= writer->lastWake_ + writer->restartFrames_ / 8) {
+      writer->lastWake_ = frames;
+      writer->wakeCheckpointer_();
+    }
+    return SQLITE_OK;
+  }
+
+  static constexpr int64_t kRestartBytes = 32 << 20;  // the log's usual longest length
+  int restartFrames_ = 32768;
   std::unique_ptr<Connection> c_;
+  int walFrames_ = 0;
+  int lastTry_ = 0;
+  int lastWake_ = 0;
   std::string walPath_;
+  std::function<void()> wakeCheckpointer_;
   int walFd_ = -1;
 };
 
@@ -301,7 +365,8 @@ class SqliteStore : public GroupCommitStore {
                          [this](std::string* error) -> std::unique_ptr<WriteConnection> {
                            auto connection = std::make_unique<Connection>();
                            if (!connection->Open(path_, true, error)) return nullptr;
-                           return std::make_unique<SqliteWriter>(std::move(connection), path_);
+                           return std::make_unique<SqliteWriter>(std::move(connection), path_,
+                                                                 [this] { checkpointWake_.notify_one(); });
                          }),
         path_(std::move(path)),
         options_(options) {}
@@ -315,7 +380,7 @@ class SqliteStore : public GroupCommitStore {
     checkpointer_ = std::thread([this, checkpointer] {
       std::unique_lock lock(checkpointMutex_);
       while (!closing_) {
-        checkpointWake_.wait_for(lock, std::chrono::milliseconds(200));
+        checkpointWake_.wait_for(lock, std::chrono::milliseconds(1000));
         lock.unlock();
         checkpointer->Exec("PRAGMA wal_checkpoint(PASSIVE)");
         lock.lock();
