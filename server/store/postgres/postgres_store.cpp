@@ -260,31 +260,6 @@ std::string ValueOf(FieldKind kind, const nlohmann::json& value, std::vector<std
   return Param(params, value.dump()) + "::bigint";
 }
 
-// The owners of objects seen lately, shared by the writers. An object's owner never changes, and a
-// writer checks what it recalls within the transaction that relies on it.
-class OwnerMemory {
- public:
-  std::optional<std::string> Recall(const std::string& className, const std::string& id) {
-    std::lock_guard lock(mutex_);
-    auto found = owners_.find(Key(className, id));
-    if (found == owners_.end()) return std::nullopt;
-    return found->second;
-  }
-  void Learn(const std::string& className, const std::string& id, const std::string& owner) {
-    std::lock_guard lock(mutex_);
-    if (owners_.size() >= kMostObjects) owners_.clear();
-    owners_[Key(className, id)] = owner;
-  }
-
- private:
-  static constexpr std::size_t kMostObjects = 65536;
-  static std::string Key(const std::string& className, const std::string& id) {
-    return std::to_string(className.size()) + ':' + className + id;
-  }
-  std::mutex mutex_;
-  std::unordered_map<std::string, std::string> owners_;
-};
-
 // A writing connection. A transaction's statements go out in a pipeline: BEGIN travels with the
 // first statement, and statements whose answer the batch can foresee (an insert that goes in, an
 // update that finds its object) are only queued, to travel with the next statement or the COMMIT.
@@ -293,7 +268,7 @@ class OwnerMemory {
 // usual answers (a conflict, a missing object, the one statement that fails) come out exactly.
 class PostgresWriter : public WriteConnection {
  public:
-  PostgresWriter(std::unique_ptr<Connection> connection, OwnerMemory* owners) : c_(std::move(connection)), owners_(owners) {}
+  explicit PostgresWriter(std::unique_ptr<Connection> connection) : c_(std::move(connection)) {}
 
   SqlOutcome Begin() override {
     c_->Ready();
@@ -339,7 +314,6 @@ class PostgresWriter : public WriteConnection {
     const std::string insert =
         "INSERT INTO objects(class, id, created_at, updated_at, owner, data) SELECT * FROM unnest($1::text[], "
         "$2::text[], $3::bigint[], $4::bigint[], $5::text[], $6::jsonb[])";
-    for (const ObjectRecord* r : records) owners_->Learn(r->className, r->id, r->owner);  // checked when used
     if (!awaitAll_) {
       Defer(insert, params);  // a taken id fails the whole statement
       inserted->assign(records.size(), true);
@@ -394,15 +368,6 @@ class PostgresWriter : public WriteConnection {
       classes.push_back(className);
       ids.push_back(id);
     }
-    if (!awaitAll_ && Recall(keys, owners)) {
-      // Fails unless every object still exists with the owner recalled.
-      std::vector<std::string> recalled;
-      for (const auto& owner : *owners) recalled.push_back(*owner);
-      Defer("SELECT 1 / (count(*) = $4::bigint)::int FROM objects o JOIN unnest($1::text[], $2::text[], $3::text[]) "
-            "AS k(class, id, owner) ON o.class = k.class AND o.id = k.id AND o.owner = k.owner",
-            {ArrayLiteral(classes), ArrayLiteral(ids), ArrayLiteral(recalled), std::to_string(keys.size())});
-      return SqlOutcome::kOk;
-    }
     auto done = Run(
         "SELECT o.class, o.id, o.owner FROM objects o JOIN unnest($1::text[], $2::text[]) AS k(class, id) "
         "ON o.class = k.class AND o.id = k.id",
@@ -415,9 +380,7 @@ class PostgresWriter : public WriteConnection {
     owners->assign(keys.size(), std::nullopt);
     for (std::size_t i = 0; i < keys.size(); ++i) {
       auto it = found.find(keys[i]);
-      if (it == found.end()) continue;
-      (*owners)[i] = it->second;
-      owners_->Learn(keys[i].first, keys[i].second, it->second);
+      if (it != found.end()) (*owners)[i] = it->second;
     }
     return SqlOutcome::kOk;
   }
@@ -528,16 +491,6 @@ class PostgresWriter : public WriteConnection {
     ++queued_;
   }
 
-  // True when every key's owner is remembered (the keys are distinct).
-  bool Recall(const std::vector<std::pair<std::string, std::string>>& keys, std::vector<std::optional<std::string>>* owners) {
-    owners->assign(keys.size(), std::nullopt);
-    for (std::size_t i = 0; i < keys.size(); ++i) {
-      (*owners)[i] = owners_->Recall(keys[i].first, keys[i].second);
-      if (!(*owners)[i]) return false;
-    }
-    return true;
-  }
-
   static bool SameForm(const UpdatePlan& a, const UpdatePlan& b) {
     if (a.ops.size() != b.ops.size()) return false;
     for (std::size_t i = 0; i < a.ops.size(); ++i) {
@@ -640,7 +593,6 @@ class PostgresWriter : public WriteConnection {
   }
 
   std::unique_ptr<Connection> c_;
-  OwnerMemory* owners_;
   std::vector<UpdatePlan> updates_;  // gathered, not yet queued
   std::set<std::pair<std::string, std::string>> updated_;
   int queued_ = 0;          // statements sent whose results are not read yet
@@ -655,7 +607,7 @@ class PostgresStore : public GroupCommitStore {
                          [this](std::string* error) -> std::unique_ptr<WriteConnection> {
                            auto connection = std::make_unique<Connection>();
                            if (!connection->Open(link_, error)) return nullptr;
-                           return std::make_unique<PostgresWriter>(std::move(connection), &owners_);
+                           return std::make_unique<PostgresWriter>(std::move(connection));
                          }),
         link_(std::move(link)),
         options_(options) {}
@@ -842,7 +794,6 @@ class PostgresStore : public GroupCommitStore {
 
   std::string link_;
   StoreOptions options_;
-  OwnerMemory owners_;
   std::vector<std::thread> readers_;
   std::mutex mutex_;
   std::condition_variable ready_;
