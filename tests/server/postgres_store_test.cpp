@@ -1,6 +1,8 @@
 // The PostgreSQL writer sends a batch's inserts, marks and updates without waiting for each, and
 // runs the batch again with every statement awaited when one of them does not go as foreseen.
 // These tests put such writes into one batch next to ordinary ones and check every single answer.
+#include <libpq-fe.h>
+
 #include <future>
 
 #include "tests/server/test_backend.h"
@@ -108,6 +110,40 @@ TEST(PostgresStoreTest, WritesThatFailTheirBatchGetTheirOwnAnswerAndTheRestCommi
   store->Update(Verdict("gone", "judge0"), answers.Expect(StoreStatus::kOk, "verdict on the late object"));
   answers.Check();
   EXPECT_EQ(Stored(*store, "gone")["v"], 1);
+}
+
+// Ends every session of the store's database from outside, as a server restart or an operator does.
+int EndSessions(const std::string& link) {
+  std::string database = link.substr(link.rfind('/') + 1);
+  PGconn* admin = PQconnectdb(PostgresAdminLink().c_str());
+  PGresult* r = PQexec(admin, ("SELECT count(pg_terminate_backend(pid)) FROM pg_stat_activity WHERE datname = '" + database +
+                               "' AND pid <> pg_backend_pid()").c_str());
+  int ended = PQresultStatus(r) == PGRES_TUPLES_OK ? std::atoi(PQgetvalue(r, 0, 0)) : -1;
+  PQclear(r);
+  PQfinish(admin);
+  return ended;
+}
+
+TEST(PostgresStoreTest, ReadsAndWritesCarryOnWhenTheSessionsAreEnded) {
+  TestStore location("postgres");
+  StoreOptions options;
+  options.readers = 2;
+  options.writers = 2;
+  auto store = location.Open(options);
+  ASSERT_TRUE(store);
+  Answers answers;
+  store->Create(Object("before", "author"), answers.Expect(StoreStatus::kOk, "create before"));
+  answers.Check();
+  EXPECT_EQ(Stored(*store, "before")["n"], 0);
+
+  ASSERT_EQ(EndSessions(location.Link()), 4);
+  // More reads than readers, so that each reader meets its ended session.
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(Stored(*store, "before")["s"], "text") << i;
+  for (int i = 0; i < 4; ++i) store->Update(Increment("before", "n"), answers.Expect(StoreStatus::kOk, "increment after"));
+  store->Create(Object("after", "author"), answers.Expect(StoreStatus::kOk, "create after"));
+  answers.Check();
+  EXPECT_EQ(Stored(*store, "before")["n"], 4);
+  EXPECT_TRUE(store->Healthy());
 }
 
 }  // namespace

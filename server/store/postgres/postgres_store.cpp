@@ -75,7 +75,13 @@ class Connection {
   // Called with nothing queued: reconnects a lost connection, and forgets prepared statements
   // when too many have piled up.
   void Ready() {
-    if (broken_ || PQstatus(conn_) != CONNECTION_OK) {
+    // Sync points left over from the last round tell whether the connection still answers.
+    while (!broken_ && !pending_.empty() && pending_.front().kind == Pending::kSync) {
+      pending_.pop_front();
+      Result sync(PQgetResult(conn_));
+      if (sync.status() != PGRES_PIPELINE_SYNC) Break();
+    }
+    if (Lost()) {
       pending_.clear();
       prepared_.clear();
       Connect();
@@ -140,6 +146,9 @@ class Connection {
       }
       if (result->r && result->status() == PGRES_FATAL_ERROR && !(entry.kind == Pending::kStatement && prepareFailed)) {
         Note(*result);
+        // FATAL ends the session (the server shuts down or ends this backend).
+        const char* severity = PQresultErrorField(result->r, PG_DIAG_SEVERITY_NONLOCALIZED);
+        if (severity && (std::strcmp(severity, "FATAL") == 0 || std::strcmp(severity, "PANIC") == 0)) broken_ = true;
       }
       if (entry.kind == Pending::kPrepare) {
         if (!result->ok()) {
@@ -162,10 +171,9 @@ class Connection {
     return Take();
   }
 
+  bool Lost() const { return broken_ || PQstatus(conn_) != CONNECTION_OK; }
   // 40001 serialisation failure, 40P01 deadlock, or a lost connection: worth running again.
-  bool Retryable() const {
-    return lastState_ == "40001" || lastState_ == "40P01" || broken_ || PQstatus(conn_) != CONNECTION_OK;
-  }
+  bool Retryable() const { return lastState_ == "40001" || lastState_ == "40P01" || Lost(); }
   const std::string& Error() const { return lastError_; }
 
  private:
@@ -761,14 +769,23 @@ class PostgresStore : public GroupCommitStore {
           jobs_.pop_front();
         }
       }
-      connection.Ready();
-      for (const auto& job : batch) {
-        connection.Queue(job.sql, job.params);
-        connection.Sync();
-      }
-      for (auto& job : batch) {
-        auto result = connection.Take();
-        job.handle(*result, result->ok() ? std::string() : connection.Error());
+      // Reads that met a lost connection (the server restarted) run once more on a new one.
+      for (int attempt = 0; attempt < 2 && !batch.empty(); ++attempt) {
+        connection.Ready();
+        for (const auto& job : batch) {
+          connection.Queue(job.sql, job.params);
+          connection.Sync();
+        }
+        std::vector<ReadJob> again;
+        for (auto& job : batch) {
+          auto result = connection.Take();
+          if (!result->ok() && attempt == 0 && connection.Lost()) {
+            again.push_back(std::move(job));
+            continue;
+          }
+          job.handle(*result, result->ok() ? std::string() : connection.Error());
+        }
+        batch = std::move(again);
       }
       batch.clear();
     }
