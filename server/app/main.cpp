@@ -68,6 +68,9 @@ int main(int argc, char** argv) {
   app.add_option("--batch", storeOptions.maxBatch, "most writes in one group commit")->capture_default_str();
   app.add_option("--group-commit-us", storeOptions.groupCommitMicros, "extra wait to gather a group commit (µs)")
       ->capture_default_str();
+  app.add_option("--log-limit", storeOptions.logLimitBytes,
+                 "SQLite: bytes of write-ahead log after which it starts over (each time the writer pauses)")
+      ->capture_default_str();
   app.add_option("--body-limit", bodyLimit, "largest request body in bytes")->capture_default_str();
   app.add_option("--idle-timeout", http.idleTimeoutSeconds, "seconds before an idle connection closes")->capture_default_str();
   app.add_option("--max-string-length", api.limits.maxStringLength, "cap of string fields without their own")

@@ -76,7 +76,7 @@ bool GroupCommitter::Start(std::string* error) {
     lanes_.push_back(std::make_unique<Lane>());
     threads_.emplace_back([this, c = connection.get(), lane = lanes_.back().get()] { Run(c, *lane); });
   }
-  completer_ = std::thread([this] { Complete(); });
+  for (int i = 0; i < 2; ++i) completers_.emplace_back([this] { Complete(); });
   if (connections_.front()->NeedsSync()) syncer_ = std::thread([this] { SyncLoop(); });
   return true;
 }
@@ -138,7 +138,8 @@ void GroupCommitter::Stop() {
     writersDone_ = true;
   }
   doneReady_.notify_all();
-  if (completer_.joinable()) completer_.join();
+  for (auto& thread : completers_) thread.join();
+  completers_.clear();
 }
 
 void GroupCommitter::SyncLoop() {

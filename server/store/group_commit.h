@@ -114,7 +114,7 @@ class GroupCommitter {
   std::atomic<std::size_t> nextLane_{0};
   std::atomic<bool> stopping_{false};
   // Finished batches are answered on their own thread, so a writer starts its next batch at once.
-  std::thread completer_;
+  std::vector<std::thread> completers_;  // two: answering a batch takes about as long as flushing it
   std::mutex doneMutex_;
   std::condition_variable doneReady_;
   std::deque<std::vector<std::unique_ptr<WriteOp>>> finished_;

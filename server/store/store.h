@@ -144,6 +144,9 @@ struct StoreOptions {
   int writers = 1;          // writing connections (PostgreSQL; SQLite always has one)
   int maxBatch = 512;       // most operations in one group commit
   int groupCommitMicros = 0;  // extra wait to gather a batch (0: take what is queued)
+  // SQLite: the log's usual longest length. Under load the log starts over about when it reaches
+  // this; each time the writer stops for a final checkpoint and a flush of the database.
+  int64_t logLimitBytes = 128 << 20;
 };
 
 // "sqlite:FILE" or "postgres://..." / "postgresql://..."; null with a message when it cannot open.

@@ -60,9 +60,11 @@ ObjectRecord Entry(int i, std::size_t textBytes) {
   return r;
 }
 
-std::unique_ptr<Store> Open(const Folder& folder) {
+std::unique_ptr<Store> Open(const Folder& folder, int64_t logLimit = 16 << 20) {
   std::string error;
-  auto store = OpenStore("sqlite:" + folder.Db(), StoreOptions{}, &error);
+  StoreOptions options;
+  options.logLimitBytes = logLimit;
+  auto store = OpenStore("sqlite:" + folder.Db(), options, &error);
   EXPECT_TRUE(store) << error;
   return store;
 }
@@ -110,7 +112,7 @@ TEST(SqliteLogTest, LogStartsOverUnderSteadyWritesAndReads) {
     while (!stop) store->Query(newest, [](StoreResult<std::vector<ObjectRecord>>) {});
   });
   // Rounds of concurrent creates, each round waited for, as clients keep coming: together some
-  // 150 MB of log, several times the length at which the log should start over.
+  // 150 MB of log, several times the 16 MB at which the log should start over.
   constexpr int kRounds = 60, kPerRound = 1000;
   uintmax_t largest = 0;
   for (int round = 0; round < kRounds; ++round) {
@@ -125,7 +127,7 @@ TEST(SqliteLogTest, LogStartsOverUnderSteadyWritesAndReads) {
   stop = true;
   reader.join();
   EXPECT_GT(largest, 0u);
-  EXPECT_LT(largest, 80u << 20) << "the log keeps growing";
+  EXPECT_LT(largest, 40u << 20) << "the log keeps growing";
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <sqlite3.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <functional>
 #include <chrono>
@@ -180,11 +181,13 @@ std::string ColumnOf(FieldKind kind, const std::string& field, std::vector<Bindi
 
 class SqliteWriter : public WriteConnection {
  public:
-  SqliteWriter(std::unique_ptr<Connection> connection, std::string path, std::function<void()> wakeCheckpointer)
+  SqliteWriter(std::unique_ptr<Connection> connection, std::string path, int64_t logLimitBytes,
+               std::function<void()> wakeCheckpointer)
       : c_(std::move(connection)), walPath_(std::move(path) + "-wal"), wakeCheckpointer_(std::move(wakeCheckpointer)) {
     sqlite3_wal_hook(c_->db(), &SqliteWriter::CountFrames, this);
     if (sqlite3_stmt* s = c_->Prepare("PRAGMA page_size", {}); s && sqlite3_step(s) == SQLITE_ROW) {
-      restartFrames_ = static_cast<int>(kRestartBytes / std::max<int64_t>(512, sqlite3_column_int64(s, 0)));
+      int64_t frames = logLimitBytes / std::max<int64_t>(512, sqlite3_column_int64(s, 0));
+      restartFrames_ = static_cast<int>(std::clamp<int64_t>(frames, 64, 1 << 30));
       sqlite3_reset(s);
     }
   }
@@ -338,16 +341,15 @@ class SqliteWriter : public WriteConnection {
     if (frames < writer->walFrames_) writer->lastTry_ = writer->lastWake_ = 0;  // the log started over
 
     writer->walFrames_ = frames;
-    // Under a steady load the background checkpointer runs every few thousand frames, so that little
-    // is left for the writer when the log is long enough to start over.
-    if (frames >= writer->lastWake_ + writer->restartFrames_ / 8) {
+    // Under a steady load the background checkpointer runs every 8 MB of log, so that little is
+    // left for the writer when the log is long enough to start over.
+    if (frames >= writer->lastWake_ + writer->restartFrames_ / 16) {
       writer->lastWake_ = frames;
       writer->wakeCheckpointer_();
     }
     return SQLITE_OK;
   }
 
-  static constexpr int64_t kRestartBytes = 32 << 20;  // the log's usual longest length
   int restartFrames_ = 32768;
   std::unique_ptr<Connection> c_;
   int walFrames_ = 0;
@@ -365,7 +367,7 @@ class SqliteStore : public GroupCommitStore {
                          [this](std::string* error) -> std::unique_ptr<WriteConnection> {
                            auto connection = std::make_unique<Connection>();
                            if (!connection->Open(path_, true, error)) return nullptr;
-                           return std::make_unique<SqliteWriter>(std::move(connection), path_,
+                           return std::make_unique<SqliteWriter>(std::move(connection), path_, options_.logLimitBytes,
                                                                  [this] { checkpointWake_.notify_one(); });
                          }),
         path_(std::move(path)),
