@@ -763,7 +763,7 @@ class PostgresStore : public GroupCommitStore {
         std::unique_lock lock(mutex_);
         ready_.wait(lock, [&] { return stopping_ || !jobs_.empty(); });
         if (jobs_.empty()) return;
-        std::size_t share = std::clamp<std::size_t>(jobs_.size() / readerCount_, 1, kMostReadsAtOnce);
+        std::size_t share = std::min((jobs_.size() + readerCount_ - 1) / readerCount_, kMostReadsAtOnce);
         for (std::size_t i = 0; i < share; ++i) {
           batch.push_back(std::move(jobs_.front()));
           jobs_.pop_front();
