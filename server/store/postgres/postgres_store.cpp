@@ -2,10 +2,12 @@
 
 #include <libpq-fe.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <cstring>
 #include <deque>
 #include <map>
+#include <pthread.h>
 #include <mutex>
 #include <set>
 #include <tuple>
@@ -52,6 +54,9 @@ struct Result {
   int changed() const { return std::atoi(PQcmdTuples(r)); }
 };
 
+// A connection in pipeline mode: statements are queued and sent without waiting, and their results
+// are taken afterwards in the order they were queued. A sync point closes a group of statements; a
+// failing statement makes the server skip the rest of its group.
 class Connection {
  public:
   ~Connection() {
@@ -60,71 +65,156 @@ class Connection {
 
   bool Open(const std::string& link, std::string* error) {
     link_ = link;
-    conn_ = PQconnectdb(link.c_str());
-    if (PQstatus(conn_) != CONNECTION_OK) {
-      *error = std::string("cannot connect to PostgreSQL: ") + PQerrorMessage(conn_);
+    if (!Connect()) {
+      *error = "cannot connect to PostgreSQL: " + lastError_;
       return false;
     }
     return true;
   }
 
-  // Runs a statement (prepared once per connection) with text parameters.
-  std::unique_ptr<Result> Exec(const std::string& sql, const std::vector<std::string>& params) {
-    if (PQstatus(conn_) != CONNECTION_OK) {
-      PQreset(conn_);
+  // Called with nothing queued: reconnects a lost connection, and forgets prepared statements
+  // when too many have piled up.
+  void Ready() {
+    // Sync points left over from the last round tell whether the connection still answers.
+    while (!broken_ && !pending_.empty() && pending_.front().kind == Pending::kSync) {
+      pending_.pop_front();
+      Result sync(PQgetResult(conn_));
+      if (sync.status() != PGRES_PIPELINE_SYNC) Break();
+    }
+    if (Lost()) {
+      pending_.clear();
       prepared_.clear();
+      Connect();
     }
-    auto found = prepared_.find(sql);
-    if (found == prepared_.end()) {
-      if (prepared_.size() > 256) {
-        Result discard(PQexec(conn_, "DEALLOCATE ALL"));
-        prepared_.clear();
-      }
-      std::string name = "s" + std::to_string(++counter_);
-      Result prepared(PQprepare(conn_, name.c_str(), sql.c_str(), 0, nullptr));
-      if (!prepared.ok()) {
-        lastState_ = State(prepared.r);
-        lastError_ = PQerrorMessage(conn_);
-        return std::make_unique<Result>(nullptr);
-      }
-      found = prepared_.emplace(sql, name).first;
+    if (prepared_.size() > 256) {
+      prepared_.clear();
+      Queue("DEALLOCATE ALL", {}, false);
+      Sync();
+      Take();
     }
+  }
+
+  // Queues a statement with text parameters, prepared once per connection unless `prepare` is false.
+  void Queue(const std::string& sql, const std::vector<std::string>& params, bool prepare = true) {
+    pending_.push_back({Pending::kStatement, {}});
+    if (broken_) return;
     std::vector<const char*> values;
     values.reserve(params.size());
     for (const auto& p : params) values.push_back(p.c_str());
-    auto result = std::make_unique<Result>(PQexecPrepared(conn_, found->second.c_str(), static_cast<int>(values.size()),
-                                                          values.data(), nullptr, nullptr, 0));
-    if (!result->ok()) {
-      lastState_ = State(result->r);
-      lastError_ = PQerrorMessage(conn_);
+    int count = static_cast<int>(values.size());
+    if (!prepare) {
+      if (!PQsendQueryParams(conn_, sql.c_str(), count, nullptr, values.data(), nullptr, nullptr, 0)) Break();
+      return;
     }
-    return result;
+    auto found = prepared_.find(sql);
+    if (found == prepared_.end()) {
+      std::string name = "s" + std::to_string(++counter_);
+      pending_.insert(pending_.end() - 1, {Pending::kPrepare, sql});
+      if (!PQsendPrepare(conn_, name.c_str(), sql.c_str(), 0, nullptr)) return Break();
+      found = prepared_.emplace(sql, name).first;
+    }
+    if (!PQsendQueryPrepared(conn_, found->second.c_str(), count, values.data(), nullptr, nullptr, 0)) Break();
   }
 
-  bool Simple(const char* sql) {
-    Result result(PQexec(conn_, sql));
-    if (!result.ok()) {
-      lastState_ = State(result.r);
-      lastError_ = PQerrorMessage(conn_);
-    }
-    return result.ok();
+  // Ends a group of statements and sends everything queued.
+  void Sync() {
+    pending_.push_back({Pending::kSync, {}});
+    if (!broken_ && !PQpipelineSync(conn_)) Break();
   }
 
+  // The result of the oldest statement not yet taken; waits for it.
+  std::unique_ptr<Result> Take() {
+    bool prepareFailed = false;
+    while (!pending_.empty()) {
+      Pending entry = std::move(pending_.front());
+      pending_.pop_front();
+      if (broken_) {
+        if (entry.kind == Pending::kStatement) return std::make_unique<Result>(nullptr);
+        continue;
+      }
+      if (entry.kind == Pending::kSync) {
+        Result sync(PQgetResult(conn_));
+        if (sync.status() != PGRES_PIPELINE_SYNC) Break();
+        continue;
+      }
+      auto result = std::make_unique<Result>(PQgetResult(conn_));
+      if (!result->r) {
+        Break();
+      } else if (PGresult* extra = PQgetResult(conn_)) {  // each statement's results end with a null
+        PQclear(extra);
+        Break();
+      }
+      if (result->r && result->status() == PGRES_FATAL_ERROR && !(entry.kind == Pending::kStatement && prepareFailed)) {
+        Note(*result);
+        // FATAL ends the session (the server shuts down or ends this backend).
+        const char* severity = PQresultErrorField(result->r, PG_DIAG_SEVERITY_NONLOCALIZED);
+        if (severity && (std::strcmp(severity, "FATAL") == 0 || std::strcmp(severity, "PANIC") == 0)) broken_ = true;
+      }
+      if (entry.kind == Pending::kPrepare) {
+        if (!result->ok()) {
+          prepared_.erase(entry.sql);
+          prepareFailed = true;
+        }
+        continue;
+      }
+      return result;
+    }
+    lastError_ = "no statement queued";
+    return std::make_unique<Result>(nullptr);
+  }
+
+  // Queues, sends and waits for one statement.
+  std::unique_ptr<Result> Exec(const std::string& sql, const std::vector<std::string>& params) {
+    Ready();
+    Queue(sql, params);
+    Sync();
+    return Take();
+  }
+
+  bool Lost() const { return broken_ || PQstatus(conn_) != CONNECTION_OK; }
   // 40001 serialisation failure, 40P01 deadlock, or a lost connection: worth running again.
-  bool Retryable() const {
-    return lastState_ == "40001" || lastState_ == "40P01" || PQstatus(conn_) != CONNECTION_OK;
-  }
+  bool Retryable() const { return lastState_ == "40001" || lastState_ == "40P01" || Lost(); }
   const std::string& Error() const { return lastError_; }
 
  private:
-  static std::string State(PGresult* r) {
-    const char* state = r ? PQresultErrorField(r, PG_DIAG_SQLSTATE) : nullptr;
-    return state ? state : "";
+  struct Pending {
+    enum Kind { kPrepare, kStatement, kSync } kind;
+    std::string sql;  // of a prepare: forgotten when it fails
+  };
+
+  bool Connect() {
+    if (conn_) PQfinish(conn_);
+    broken_ = false;
+    conn_ = PQconnectdb(link_.c_str());
+    if (PQstatus(conn_) != CONNECTION_OK || !PQenterPipelineMode(conn_)) {
+      lastError_ = PQerrorMessage(conn_);
+      broken_ = true;
+      return false;
+    }
+    return true;
+  }
+
+  // The connection lost track of its results (or the server went away): everything queued fails,
+  // and the next round starts on a new connection.
+  void Break() {
+    if (!broken_) {
+      lastState_.clear();
+      lastError_ = std::string("PostgreSQL connection lost: ") + PQerrorMessage(conn_);
+    }
+    broken_ = true;
+  }
+
+  void Note(const Result& result) {
+    const char* state = PQresultErrorField(result.r, PG_DIAG_SQLSTATE);
+    lastState_ = state ? state : "";
+    lastError_ = PQresultErrorMessage(result.r);
   }
 
   PGconn* conn_ = nullptr;
   std::string link_;
   std::unordered_map<std::string, std::string> prepared_;
+  std::deque<Pending> pending_;
+  bool broken_ = false;
   int counter_ = 0;
   std::string lastState_;
   std::string lastError_;
@@ -178,26 +268,45 @@ std::string ValueOf(FieldKind kind, const nlohmann::json& value, std::vector<std
   return Param(params, value.dump()) + "::bigint";
 }
 
+// A writing connection. A transaction's statements go out in a pipeline: BEGIN travels with the
+// first statement, and statements whose answer the batch can foresee (an insert that goes in, an
+// update that finds its object) are only queued, to travel with the next statement or the COMMIT.
+// Such a statement is written to fail when the foresight is wrong (a plain INSERT on a taken key, an
+// update that counts its rows); the batch then runs again with every statement awaited, where the
+// usual answers (a conflict, a missing object, the one statement that fails) come out exactly.
 class PostgresWriter : public WriteConnection {
  public:
   explicit PostgresWriter(std::unique_ptr<Connection> connection) : c_(std::move(connection)) {}
 
-  SqlOutcome Begin() override { return Outcome(c_->Simple("BEGIN")); }
-  SqlOutcome Commit() override { return Outcome(c_->Simple("COMMIT")); }
-  void Rollback() override { c_->Simple("ROLLBACK"); }
+  SqlOutcome Begin() override {
+    c_->Ready();
+    queued_ = 0;
+    updates_.clear();
+    awaitAll_ = awaitNext_;
+    awaitNext_ = false;
+    Defer("BEGIN", {}, false);
+    return SqlOutcome::kOk;
+  }
+  SqlOutcome Commit() override { return Run("COMMIT", {}, false).outcome; }
+  void Rollback() override {
+    // A failed statement leaves the transaction aborted until its group ends: end it, then roll back.
+    updates_.clear();
+    c_->Sync();
+    Settle();
+    Run("ROLLBACK", {}, false);
+  }
   std::string LastError() override { return c_->Error(); }
 
   SqlOutcome Insert(const ObjectRecord& r, bool* inserted) override {
-    auto result = c_->Exec(
+    auto done = Run(
         "INSERT INTO objects(class, id, created_at, updated_at, owner, data) VALUES($1, $2, $3::bigint, $4::bigint, "
         "$5, $6::jsonb) ON CONFLICT DO NOTHING",
         {r.className, r.id, std::to_string(r.createdAt), std::to_string(r.updatedAt), r.owner, r.data});
-    if (!result->ok()) return Outcome(false);
-    *inserted = result->changed() > 0;
-    return SqlOutcome::kOk;
+    if (done.outcome == SqlOutcome::kOk) *inserted = done.result->changed() > 0;
+    return done.outcome;
   }
 
-  // One statement for a batch's creates, marks and owner reads: each statement is a round trip.
+  // One statement for a batch's creates, marks and owner reads.
   SqlOutcome InsertMany(const std::vector<const ObjectRecord*>& records, std::vector<bool>* inserted) override {
     std::vector<std::string> classes, ids, created, updated, owners, data;
     for (const ObjectRecord* r : records) {
@@ -208,14 +317,20 @@ class PostgresWriter : public WriteConnection {
       owners.push_back(r->owner);
       data.push_back(r->data);
     }
-    auto result = c_->Exec(
+    std::vector<std::string> params{ArrayLiteral(classes), ArrayLiteral(ids),    ArrayLiteral(created),
+                                    ArrayLiteral(updated), ArrayLiteral(owners), ArrayLiteral(data)};
+    const std::string insert =
         "INSERT INTO objects(class, id, created_at, updated_at, owner, data) SELECT * FROM unnest($1::text[], "
-        "$2::text[], $3::bigint[], $4::bigint[], $5::text[], $6::jsonb[]) ON CONFLICT DO NOTHING RETURNING class, id",
-        {ArrayLiteral(classes), ArrayLiteral(ids), ArrayLiteral(created), ArrayLiteral(updated), ArrayLiteral(owners),
-         ArrayLiteral(data)});
-    if (!result->ok()) return Outcome(false);
+        "$2::text[], $3::bigint[], $4::bigint[], $5::text[], $6::jsonb[])";
+    if (!awaitAll_) {
+      Defer(insert, params);  // a taken id fails the whole statement
+      inserted->assign(records.size(), true);
+      return SqlOutcome::kOk;
+    }
+    auto done = Run(insert + " ON CONFLICT DO NOTHING RETURNING class, id", params);
+    if (done.outcome != SqlOutcome::kOk) return done.outcome;
     std::set<std::pair<std::string, std::string>> made;
-    for (int row = 0; row < result->rows(); ++row) made.emplace(result->at(row, 0), result->at(row, 1));
+    for (int row = 0; row < done.result->rows(); ++row) made.emplace(done.result->at(row, 0), done.result->at(row, 1));
     inserted->assign(records.size(), false);
     for (std::size_t i = 0; i < records.size(); ++i) {
       (*inserted)[i] = made.erase({records[i]->className, records[i]->id}) > 0;  // a repeated id counts once
@@ -234,13 +349,21 @@ class PostgresWriter : public WriteConnection {
       users.push_back(m.user);
       at.push_back(std::to_string(m.at));
     }
-    auto result = c_->Exec(
+    std::vector<std::string> params{ArrayLiteral(classes), ArrayLiteral(ids), ArrayLiteral(users), ArrayLiteral(at)};
+    const std::string insert =
         "INSERT INTO marks(kind, class, id, \"user\", at) SELECT 'vote', * FROM unnest($1::text[], $2::text[], "
-        "$3::text[], $4::bigint[]) ON CONFLICT DO NOTHING RETURNING class, id, \"user\"",
-        {ArrayLiteral(classes), ArrayLiteral(ids), ArrayLiteral(users), ArrayLiteral(at)});
-    if (!result->ok()) return Outcome(false);
+        "$3::text[], $4::bigint[])";
+    if (!awaitAll_) {
+      Defer(insert, params);  // a second verdict fails the whole statement
+      inserted->assign(marks.size(), true);
+      return SqlOutcome::kOk;
+    }
+    auto done = Run(insert + " ON CONFLICT DO NOTHING RETURNING class, id, \"user\"", params);
+    if (done.outcome != SqlOutcome::kOk) return done.outcome;
     std::set<std::tuple<std::string, std::string, std::string>> made;
-    for (int row = 0; row < result->rows(); ++row) made.emplace(result->at(row, 0), result->at(row, 1), result->at(row, 2));
+    for (int row = 0; row < done.result->rows(); ++row) {
+      made.emplace(done.result->at(row, 0), done.result->at(row, 1), done.result->at(row, 2));
+    }
     inserted->assign(marks.size(), false);
     for (std::size_t i = 0; i < marks.size(); ++i) (*inserted)[i] = made.erase({marks[i].className, marks[i].id, marks[i].user}) > 0;
     return SqlOutcome::kOk;
@@ -253,13 +376,15 @@ class PostgresWriter : public WriteConnection {
       classes.push_back(className);
       ids.push_back(id);
     }
-    auto result = c_->Exec(
+    auto done = Run(
         "SELECT o.class, o.id, o.owner FROM objects o JOIN unnest($1::text[], $2::text[]) AS k(class, id) "
         "ON o.class = k.class AND o.id = k.id",
         {ArrayLiteral(classes), ArrayLiteral(ids)});
-    if (!result->ok()) return Outcome(false);
+    if (done.outcome != SqlOutcome::kOk) return done.outcome;
     std::map<std::pair<std::string, std::string>, std::string> found;
-    for (int row = 0; row < result->rows(); ++row) found[{result->at(row, 0), result->at(row, 1)}] = result->at(row, 2);
+    for (int row = 0; row < done.result->rows(); ++row) {
+      found[{done.result->at(row, 0), done.result->at(row, 1)}] = done.result->at(row, 2);
+    }
     owners->assign(keys.size(), std::nullopt);
     for (std::size_t i = 0; i < keys.size(); ++i) {
       auto it = found.find(keys[i]);
@@ -269,10 +394,22 @@ class PostgresWriter : public WriteConnection {
   }
 
   SqlOutcome Update(const UpdatePlan& plan, int* rows) override {
+    for (const auto& op : plan.ops) {
+      if (!IsSafeFieldName(op.field)) return SqlOutcome::kFailed;
+    }
+    if (!awaitAll_) {
+      // Updates of the same form on different objects are gathered into one statement.
+      if (!updates_.empty() && (!SameForm(updates_.front(), plan) || !updated_.insert({plan.className, plan.id}).second)) {
+        FlushUpdates();
+      }
+      if (updates_.empty()) updated_ = {{plan.className, plan.id}};
+      updates_.push_back(plan);
+      *rows = 1;
+      return SqlOutcome::kOk;
+    }
     std::vector<std::string> params{std::to_string(plan.updatedAt), plan.className, plan.id};
     std::string expr = "data";
     for (const auto& op : plan.ops) {
-      if (!IsSafeFieldName(op.field)) return SqlOutcome::kFailed;
       std::string path = Param(&params, "{" + op.field + "}") + "::text[]";
       std::string field = op.kind == FieldOp::Kind::kSet ? "" : Param(&params, op.field) + "::text";
       switch (op.kind) {
@@ -289,74 +426,186 @@ class PostgresWriter : public WriteConnection {
           break;
       }
     }
-    auto result = c_->Exec("UPDATE objects SET updated_at = $1::bigint, data = " + expr + " WHERE class = $2 AND id = $3",
-                           params);
-    if (!result->ok()) return Outcome(false);
-    *rows = result->changed();
-    return SqlOutcome::kOk;
+    auto done = Run("UPDATE objects SET updated_at = $1::bigint, data = " + expr + " WHERE class = $2 AND id = $3", params);
+    if (done.outcome == SqlOutcome::kOk) *rows = done.result->changed();
+    return done.outcome;
   }
 
   SqlOutcome Delete(const std::string& className, const std::string& id, int* rows) override {
-    auto result = c_->Exec("DELETE FROM objects WHERE class = $1 AND id = $2", {className, id});
-    if (!result->ok()) return Outcome(false);
-    *rows = result->changed();
-    return SqlOutcome::kOk;
+    auto done = Run("DELETE FROM objects WHERE class = $1 AND id = $2", {className, id});
+    if (done.outcome == SqlOutcome::kOk) *rows = done.result->changed();
+    return done.outcome;
   }
 
   SqlOutcome Owner(const std::string& className, const std::string& id, std::optional<std::string>* owner) override {
-    auto result = c_->Exec("SELECT owner FROM objects WHERE class = $1 AND id = $2", {className, id});
-    if (!result->ok()) return Outcome(false);
-    if (result->rows() > 0) *owner = result->at(0, 0);
-    return SqlOutcome::kOk;
+    auto done = Run("SELECT owner FROM objects WHERE class = $1 AND id = $2", {className, id});
+    if (done.outcome == SqlOutcome::kOk && done.result->rows() > 0) *owner = done.result->at(0, 0);
+    return done.outcome;
   }
 
   SqlOutcome InsertMark(const Mark& m, bool* inserted) override {
-    const char* sql = m.kind == "vote"
-                          ? "INSERT INTO marks(kind, class, id, \"user\", at) VALUES($1, $2, $3, $4, $5::bigint) "
-                            "ON CONFLICT DO NOTHING"
-                          : "INSERT INTO marks(kind, class, id, \"user\", at) VALUES($1, $2, $3, $4, $5::bigint) "
-                            "ON CONFLICT (kind, class, id, \"user\") DO UPDATE SET at = EXCLUDED.at";
-    auto result = c_->Exec(sql, {m.kind, m.className, m.id, m.user, std::to_string(m.at)});
-    if (!result->ok()) return Outcome(false);
-    *inserted = result->changed() > 0;
-    return SqlOutcome::kOk;
+    std::vector<std::string> params{m.kind, m.className, m.id, m.user, std::to_string(m.at)};
+    if (m.kind != "vote") {
+      // Renewed when it exists: it always goes in.
+      const char* sql =
+          "INSERT INTO marks(kind, class, id, \"user\", at) VALUES($1, $2, $3, $4, $5::bigint) "
+          "ON CONFLICT (kind, class, id, \"user\") DO UPDATE SET at = EXCLUDED.at";
+      Defer(sql, params);
+      *inserted = true;
+      return Settled();
+    }
+    auto done = Run("INSERT INTO marks(kind, class, id, \"user\", at) VALUES($1, $2, $3, $4, $5::bigint) ON CONFLICT DO NOTHING",
+                    params);
+    if (done.outcome == SqlOutcome::kOk) *inserted = done.result->changed() > 0;
+    return done.outcome;
   }
 
   SqlOutcome DeleteMark(const Mark& m) override {
-    auto result = c_->Exec("DELETE FROM marks WHERE kind = $1 AND class = $2 AND id = $3 AND \"user\" = $4",
-                           {m.kind, m.className, m.id, m.user});
-    return Outcome(result->ok());
+    return Run("DELETE FROM marks WHERE kind = $1 AND class = $2 AND id = $3 AND \"user\" = $4", {m.kind, m.className, m.id, m.user})
+        .outcome;
   }
 
   SqlOutcome HasMark(const Mark& m, bool* found) override {
-    auto result = c_->Exec(
-        "SELECT 1 FROM marks WHERE kind = $1 AND class = $2 AND id = $3 AND \"user\" = $4 AND at >= $5::bigint",
-        {m.kind, m.className, m.id, m.user, std::to_string(m.at)});
-    if (!result->ok()) return Outcome(false);
-    *found = result->rows() > 0;
-    return SqlOutcome::kOk;
+    auto done = Run("SELECT 1 FROM marks WHERE kind = $1 AND class = $2 AND id = $3 AND \"user\" = $4 AND at >= $5::bigint",
+                    {m.kind, m.className, m.id, m.user, std::to_string(m.at)});
+    if (done.outcome == SqlOutcome::kOk) *found = done.result->rows() > 0;
+    return done.outcome;
   }
 
   SqlOutcome FindSessionByAuth(const std::string& authId, std::optional<SessionRecord>* found) override {
-    auto result = c_->Exec("SELECT token, user_id, created_at FROM sessions WHERE auth_id = $1", {authId});
-    if (!result->ok()) return Outcome(false);
-    if (result->rows() > 0) *found = SessionRecord{result->at(0, 0), result->at(0, 1), authId, result->number(0, 2)};
-    return SqlOutcome::kOk;
+    auto done = Run("SELECT token, user_id, created_at FROM sessions WHERE auth_id = $1", {authId});
+    if (done.outcome == SqlOutcome::kOk && done.result->rows() > 0) {
+      *found = SessionRecord{done.result->at(0, 0), done.result->at(0, 1), authId, done.result->number(0, 2)};
+    }
+    return done.outcome;
   }
 
   SqlOutcome InsertSession(const SessionRecord& r) override {
-    auto result = c_->Exec("INSERT INTO sessions(token, user_id, auth_id, created_at) VALUES($1, $2, $3, $4::bigint)",
-                           {r.token, r.userId, r.authId, std::to_string(r.createdAt)});
-    return Outcome(result->ok());
+    Defer("INSERT INTO sessions(token, user_id, auth_id, created_at) VALUES($1, $2, $3, $4::bigint)",
+          {r.token, r.userId, r.authId, std::to_string(r.createdAt)});
+    return Settled();
   }
 
  private:
+  struct Done {
+    SqlOutcome outcome = SqlOutcome::kOk;
+    std::unique_ptr<Result> result;
+  };
+
+  // Queues a statement whose result is only checked later.
+  void Defer(const std::string& sql, const std::vector<std::string>& params, bool prepare = true) {
+    FlushUpdates();
+    c_->Queue(sql, params, prepare);
+    ++queued_;
+  }
+
+  static bool SameForm(const UpdatePlan& a, const UpdatePlan& b) {
+    if (a.ops.size() != b.ops.size()) return false;
+    for (std::size_t i = 0; i < a.ops.size(); ++i) {
+      if (a.ops[i].kind != b.ops[i].kind) return false;
+    }
+    return true;
+  }
+
+  // Queues the gathered updates as one statement, which fails unless it changes every object:
+  // it divides by whether the count of rows changed is the count of objects.
+  void FlushUpdates() {
+    if (updates_.empty()) return;
+    std::vector<UpdatePlan> plans = std::move(updates_);
+    updates_.clear();
+    std::vector<std::vector<std::string>> columns(3 + 2 * plans.front().ops.size());
+    for (const auto& plan : plans) {
+      columns[0].push_back(plan.className);
+      columns[1].push_back(plan.id);
+      columns[2].push_back(std::to_string(plan.updatedAt));
+      for (std::size_t i = 0; i < plan.ops.size(); ++i) {
+        const FieldOp& op = plan.ops[i];
+        columns[3 + 2 * i].push_back(op.field);
+        columns[4 + 2 * i].push_back(op.kind == FieldOp::Kind::kIncrement ? op.value.dump() : JsonParam(op.value));
+      }
+    }
+    std::string types = "$1::text[], $2::text[], $3::bigint[]", names = "class, id, at", expr = "o.data";
+    for (std::size_t i = 0; i < plans.front().ops.size(); ++i) {
+      std::string n = std::to_string(i);
+      FieldOp::Kind kind = plans.front().ops[i].kind;
+      types += ", $" + std::to_string(4 + 2 * i) + "::text[], $" + std::to_string(5 + 2 * i) +
+               (kind == FieldOp::Kind::kIncrement ? "::numeric[]" : "::jsonb[]");
+      names += ", f" + n + ", v" + n;
+      std::string path = "ARRAY[v.f" + n + "]";
+      switch (kind) {
+        case FieldOp::Kind::kSet: expr = "jsonb_set(" + expr + ", " + path + ", v.v" + n + ")"; break;
+        case FieldOp::Kind::kIncrement:
+          expr = "jsonb_set(" + expr + ", " + path + ", to_jsonb(coalesce((o.data ->> v.f" + n + ")::numeric, 0) + v.v" + n + "))";
+          break;
+        case FieldOp::Kind::kAdd:
+          expr = "jsonb_set(" + expr + ", " + path + ", coalesce(o.data -> v.f" + n + ", '[]'::jsonb) || v.v" + n + ")";
+          break;
+      }
+    }
+    std::vector<std::string> params;
+    for (const auto& column : columns) params.push_back(ArrayLiteral(column));
+    params.push_back(std::to_string(plans.size()));
+    std::string count = "$" + std::to_string(params.size()) + "::bigint";
+    c_->Queue("WITH changed AS (UPDATE objects o SET updated_at = v.at, data = " + expr + " FROM unnest(" + types + ") AS v(" +
+                  names + ") WHERE o.class = v.class AND o.id = v.id RETURNING 1) SELECT 1 / (count(*) = " + count +
+                  ")::int FROM changed",
+              params);
+    ++queued_;
+  }
+
+  // Reads the queued statements' results: a failure among them runs the batch again, all awaited.
+  SqlOutcome Settle() {
+    SqlOutcome outcome = SqlOutcome::kOk;
+    for (; queued_ > 0; --queued_) {
+      if (!c_->Take()->ok() && outcome == SqlOutcome::kOk) {
+        outcome = SqlOutcome::kRetry;
+        awaitNext_ = true;
+      }
+    }
+    return outcome;
+  }
+
+  // While every statement is awaited, a queued one is read at once, so that its failure names it.
+  SqlOutcome Settled() {
+    if (!awaitAll_) return SqlOutcome::kOk;
+    c_->Sync();
+    SqlOutcome outcome = SqlOutcome::kOk;
+    bool ownFailed = false;
+    for (; queued_ > 0; --queued_) {
+      bool ok = c_->Take()->ok();
+      if (queued_ == 1) {
+        ownFailed = !ok;
+      } else if (!ok && outcome == SqlOutcome::kOk) {
+        outcome = SqlOutcome::kRetry;
+      }
+    }
+    if (outcome == SqlOutcome::kOk && ownFailed) outcome = Outcome(false);
+    return outcome;
+  }
+
+  // Sends everything queued with this statement and waits for its result.
+  Done Run(const std::string& sql, const std::vector<std::string>& params, bool prepare = true) {
+    FlushUpdates();
+    c_->Queue(sql, params, prepare);
+    c_->Sync();
+    Done done;
+    done.outcome = Settle();
+    done.result = c_->Take();
+    if (done.outcome == SqlOutcome::kOk && !done.result->ok()) done.outcome = Outcome(false);
+    return done;
+  }
+
   SqlOutcome Outcome(bool ok) {
     if (ok) return SqlOutcome::kOk;
     return c_->Retryable() ? SqlOutcome::kRetry : SqlOutcome::kFailed;
   }
 
   std::unique_ptr<Connection> c_;
+  std::vector<UpdatePlan> updates_;  // gathered, not yet queued
+  std::set<std::pair<std::string, std::string>> updated_;
+  int queued_ = 0;          // statements sent whose results are not read yet
+  bool awaitAll_ = false;   // this transaction waits for every statement
+  bool awaitNext_ = false;  // a foreseen answer was wrong: the next transaction waits for every statement
 };
 
 class PostgresStore : public GroupCommitStore {
@@ -374,18 +623,10 @@ class PostgresStore : public GroupCommitStore {
   ~PostgresStore() override { Close(); }
 
   bool Start(std::string* error) {
-    {
-      Connection setup;
-      if (!setup.Open(link_, error)) return false;
-      // Several servers may start at once: serialise the schema set-up on an advisory lock.
-      if (!setup.Simple("SELECT pg_advisory_lock(7262001)") || !setup.Simple(kSchema) ||
-          !setup.Simple("SELECT pg_advisory_unlock(7262001)")) {
-        *error = "cannot prepare the PostgreSQL schema: " + setup.Error();
-        return false;
-      }
-    }
+    if (!PrepareSchema(error)) return false;
     if (!writer_.Start(error)) return false;
-    for (int i = 0; i < std::max(1, options_.readers); ++i) {
+    readerCount_ = static_cast<std::size_t>(std::max(1, options_.readers));
+    for (std::size_t i = 0; i < readerCount_; ++i) {
       auto connection = std::make_unique<Connection>();
       if (!connection->Open(link_, error)) return false;
       readers_.emplace_back([this, c = std::shared_ptr<Connection>(std::move(connection))] { ReadLoop(*c); });
@@ -395,19 +636,18 @@ class PostgresStore : public GroupCommitStore {
 
 
   void Get(std::string className, std::string id, StoreCallback<ObjectRecord> done) override {
-    Read([className = std::move(className), id = std::move(id), done = std::move(done)](Connection& c) {
-      StoreResult<ObjectRecord> out;
-      auto r = c.Exec("SELECT id, created_at, updated_at, owner, data::text FROM objects WHERE class = $1 AND id = $2",
-                      {className, id});
-      if (!r->ok()) {
-        out.error = {StoreStatus::kUnavailable, c.Error()};
-      } else if (r->rows() == 0) {
-        out.error = {StoreStatus::kNotFound, "object not found"};
-      } else {
-        out.value = ReadObject(*r, 0, className);
-      }
-      done(std::move(out));
-    });
+    Read("SELECT id, created_at, updated_at, owner, data::text FROM objects WHERE class = $1 AND id = $2", {className, id},
+         [className, done = std::move(done)](const Result& r, const std::string& error) {
+           StoreResult<ObjectRecord> out;
+           if (!r.ok()) {
+             out.error = {StoreStatus::kUnavailable, error};
+           } else if (r.rows() == 0) {
+             out.error = {StoreStatus::kNotFound, "object not found"};
+           } else {
+             out.value = ReadObject(r, 0, className);
+           }
+           done(std::move(out));
+         });
   }
 
   void Query(QuerySpec plan, StoreCallback<std::vector<ObjectRecord>> done) override {
@@ -431,61 +671,59 @@ class PostgresStore : public GroupCommitStore {
     sql += lastDescending ? "id DESC" : "id";
     sql += " LIMIT " + Param(&params, std::to_string(plan.limit)) + "::bigint OFFSET " +
            Param(&params, std::to_string(plan.skip)) + "::bigint";
-    Read([sql = std::move(sql), params = std::move(params), className = plan.className,
-          done = std::move(done)](Connection& c) {
-      StoreResult<std::vector<ObjectRecord>> out;
-      auto r = c.Exec(sql, params);
-      if (!r->ok()) {
-        out.error = {StoreStatus::kUnavailable, c.Error()};
-      } else {
-        out.value.reserve(static_cast<std::size_t>(r->rows()));
-        for (int row = 0; row < r->rows(); ++row) out.value.push_back(ReadObject(*r, row, className));
-      }
-      done(std::move(out));
-    });
+    Read(std::move(sql), std::move(params),
+         [className = plan.className, done = std::move(done)](const Result& r, const std::string& error) {
+           StoreResult<std::vector<ObjectRecord>> out;
+           if (!r.ok()) {
+             out.error = {StoreStatus::kUnavailable, error};
+           } else {
+             out.value.reserve(static_cast<std::size_t>(r.rows()));
+             for (int row = 0; row < r.rows(); ++row) out.value.push_back(ReadObject(r, row, className));
+           }
+           done(std::move(out));
+         });
   }
 
   void Count(std::string className, StoreCallback<int64_t> done) override {
-    Read([className = std::move(className), done = std::move(done)](Connection& c) {
-      StoreResult<int64_t> out;
-      auto r = c.Exec("SELECT count(*) FROM objects WHERE class = $1", {className});
-      if (!r->ok()) {
-        out.error = {StoreStatus::kUnavailable, c.Error()};
-      } else {
-        out.value = r->number(0, 0);
-      }
-      done(std::move(out));
-    });
+    Read("SELECT count(*) FROM objects WHERE class = $1", {className},
+         [done = std::move(done)](const Result& r, const std::string& error) {
+           StoreResult<int64_t> out;
+           if (!r.ok()) {
+             out.error = {StoreStatus::kUnavailable, error};
+           } else {
+             out.value = r.number(0, 0);
+           }
+           done(std::move(out));
+         });
   }
 
   void FindSession(std::string token, StoreCallback<SessionRecord> done) override {
-    Read([token = std::move(token), done = std::move(done)](Connection& c) {
-      StoreResult<SessionRecord> out;
-      auto r = c.Exec("SELECT user_id, auth_id, created_at FROM sessions WHERE token = $1", {token});
-      if (!r->ok()) {
-        out.error = {StoreStatus::kUnavailable, c.Error()};
-      } else if (r->rows() == 0) {
-        out.error = {StoreStatus::kNotFound, "invalid session token"};
-      } else {
-        out.value = {token, r->at(0, 0), r->at(0, 1), r->number(0, 2)};
-      }
-      done(std::move(out));
-    });
+    Read("SELECT user_id, auth_id, created_at FROM sessions WHERE token = $1", {token},
+         [token, done = std::move(done)](const Result& r, const std::string& error) {
+           StoreResult<SessionRecord> out;
+           if (!r.ok()) {
+             out.error = {StoreStatus::kUnavailable, error};
+           } else if (r.rows() == 0) {
+             out.error = {StoreStatus::kNotFound, "invalid session token"};
+           } else {
+             out.value = {token, r.at(0, 0), r.at(0, 1), r.number(0, 2)};
+           }
+           done(std::move(out));
+         });
   }
 
   bool Healthy() override {
-    std::mutex m;
-    std::condition_variable cv;
-    bool finished = false, ok = false;
-    Read([&](Connection& c) {
-      bool result = c.Simple("SELECT 1");
-      std::lock_guard lock(m);
-      ok = result;
+    auto state = std::make_shared<std::tuple<std::mutex, std::condition_variable, bool, bool>>();
+    Read("SELECT 1", {}, [state](const Result& r, const std::string&) {
+      auto& [mutex, ready, finished, ok] = *state;
+      std::lock_guard lock(mutex);
+      ok = r.ok();
       finished = true;
-      cv.notify_one();
+      ready.notify_one();
     });
-    std::unique_lock lock(m);
-    return cv.wait_for(lock, std::chrono::seconds(5), [&] { return finished; }) && ok;
+    auto& [mutex, ready, finished, ok] = *state;
+    std::unique_lock lock(mutex);
+    return ready.wait_for(lock, std::chrono::seconds(5), [&] { return finished; }) && ok;
   }
 
   void Close() override {
@@ -500,36 +738,83 @@ class PostgresStore : public GroupCommitStore {
   }
 
  private:
-  using Job = std::function<void(Connection&)>;
+  struct ReadJob {
+    std::string sql;
+    std::vector<std::string> params;
+    std::function<void(const Result&, const std::string& error)> handle;
+  };
 
-  void Read(Job job) {
+  void Read(std::string sql, std::vector<std::string> params, std::function<void(const Result&, const std::string&)> handle) {
     {
       std::lock_guard lock(mutex_);
-      jobs_.push_back(std::move(job));
+      jobs_.push_back({std::move(sql), std::move(params), std::move(handle)});
     }
     ready_.notify_one();
   }
 
+  // A reader takes its share of the queued reads, sends them all at once (each in its own group, so
+  // one failing read fails no other) and answers each as its result comes in, while the server is
+  // already working on the next.
   void ReadLoop(Connection& connection) {
+    pthread_setname_np(pthread_self(), "store-reader");
+    std::vector<ReadJob> batch;
     for (;;) {
-      Job job;
       {
         std::unique_lock lock(mutex_);
         ready_.wait(lock, [&] { return stopping_ || !jobs_.empty(); });
         if (jobs_.empty()) return;
-        job = std::move(jobs_.front());
-        jobs_.pop_front();
+        std::size_t share = std::min((jobs_.size() + readerCount_ - 1) / readerCount_, kMostReadsAtOnce);
+        for (std::size_t i = 0; i < share; ++i) {
+          batch.push_back(std::move(jobs_.front()));
+          jobs_.pop_front();
+        }
       }
-      job(connection);
+      // Reads that met a lost connection (the server restarted) run once more on a new one.
+      for (int attempt = 0; attempt < 2 && !batch.empty(); ++attempt) {
+        connection.Ready();
+        for (const auto& job : batch) {
+          connection.Queue(job.sql, job.params);
+          connection.Sync();
+        }
+        std::vector<ReadJob> again;
+        for (auto& job : batch) {
+          auto result = connection.Take();
+          if (!result->ok() && attempt == 0 && connection.Lost()) {
+            again.push_back(std::move(job));
+            continue;
+          }
+          job.handle(*result, result->ok() ? std::string() : connection.Error());
+        }
+        batch = std::move(again);
+      }
+      batch.clear();
     }
   }
+
+  // Sets up the tables on a plain connection. Several servers may start at once: the set-up is
+  // serialised on an advisory lock.
+  bool PrepareSchema(std::string* error) {
+    PGconn* conn = PQconnectdb(link_.c_str());
+    bool ok = PQstatus(conn) == CONNECTION_OK;
+    for (const char* sql : {"SELECT pg_advisory_lock(7262001)", kSchema, "SELECT pg_advisory_unlock(7262001)"}) {
+      if (!ok) break;
+      Result result(PQexec(conn, sql));
+      ok = result.ok();
+    }
+    if (!ok) *error = std::string("cannot prepare the PostgreSQL schema: ") + PQerrorMessage(conn);
+    PQfinish(conn);
+    return ok;
+  }
+
+  static constexpr std::size_t kMostReadsAtOnce = 16;
+  std::size_t readerCount_ = 1;
 
   std::string link_;
   StoreOptions options_;
   std::vector<std::thread> readers_;
   std::mutex mutex_;
   std::condition_variable ready_;
-  std::deque<Job> jobs_;
+  std::deque<ReadJob> jobs_;
   bool stopping_ = false;
 };
 

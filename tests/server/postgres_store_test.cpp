@@ -1,0 +1,150 @@
+// The PostgreSQL writer sends a batch's inserts, marks and updates without waiting for each, and
+// runs the batch again with every statement awaited when one of them does not go as foreseen.
+// These tests put such writes into one batch next to ordinary ones and check every single answer.
+#include <libpq-fe.h>
+
+#include <future>
+
+#include "tests/server/test_backend.h"
+
+namespace server::test {
+namespace {
+
+using json = nlohmann::json;
+
+ObjectRecord Object(const std::string& id, const std::string& owner) {
+  return {"ContestData", id, 1000, 1000, owner, R"({"n":0,"s":"text"})"};
+}
+
+UpdatePlan Increment(const std::string& id, const std::string& field) {
+  UpdatePlan plan;
+  plan.className = "ContestData";
+  plan.id = id;
+  plan.ops = {{FieldOp::Kind::kIncrement, field, 1}};
+  plan.updatedAt = 2000;
+  return plan;
+}
+
+UpdatePlan Verdict(const std::string& id, const std::string& user) {
+  UpdatePlan plan = Increment(id, "v");
+  plan.onceFor = user;
+  plan.notOwnedBy = user;
+  return plan;
+}
+
+class Answers {
+ public:
+  StoreCallback<ObjectRecord> Expect(StoreStatus status, std::string what) {
+    auto promise = std::make_shared<std::promise<StoreStatus>>();
+    pending_.push_back({promise->get_future(), status, std::move(what)});
+    return [promise](StoreResult<ObjectRecord> result) { promise->set_value(result.error.status); };
+  }
+  void Check() {
+    for (auto& p : pending_) EXPECT_EQ(p.got.get(), p.want) << p.what;
+    pending_.clear();
+  }
+
+ private:
+  struct Pending {
+    std::future<StoreStatus> got;
+    StoreStatus want;
+    std::string what;
+  };
+  std::vector<Pending> pending_;
+};
+
+json Stored(Store& store, const std::string& id) {
+  std::promise<StoreResult<ObjectRecord>> promise;
+  store.Get("ContestData", id, [&](StoreResult<ObjectRecord> r) { promise.set_value(std::move(r)); });
+  auto result = promise.get_future().get();
+  EXPECT_TRUE(result.ok()) << id << ": " << result.error.message;
+  return json::parse(result.value.data);
+}
+
+TEST(PostgresStoreTest, WritesThatFailTheirBatchGetTheirOwnAnswerAndTheRestCommit) {
+  TestStore location("postgres");
+  StoreOptions options;
+  options.writers = 1;  // one queue, so that the writes below share batches
+  auto store = location.Open(options);
+  ASSERT_TRUE(store);
+  Answers answers;
+  for (const char* id : {"x0", "x1", "x2", "x3", "plain"}) store->Create(Object(id, "author"), answers.Expect(StoreStatus::kOk, "setup"));
+  answers.Check();
+
+  for (int round = 0; round < 3; ++round) {
+    for (int i = 0; i < 4; ++i) store->Update(Increment("x" + std::to_string(i), "n"), answers.Expect(StoreStatus::kOk, "increment"));
+    // Alone on its object: the group commit folds increments of one object into one statement.
+    store->Update(Increment("plain", "s"), answers.Expect(StoreStatus::kInvalid, "increment of a text"));
+    store->Update(Increment("gone", "n"), answers.Expect(StoreStatus::kNotFound, "missing object"));
+    std::string judge = "judge" + std::to_string(round);
+    store->Update(Verdict("x1", judge), answers.Expect(StoreStatus::kOk, "first verdict"));
+    store->Update(Verdict("x1", judge), answers.Expect(StoreStatus::kConflict, "second verdict"));
+    store->Update(Verdict("x2", "author"), answers.Expect(StoreStatus::kConflict, "verdict on one's own"));
+    store->Update(Verdict("gone", judge), answers.Expect(StoreStatus::kNotFound, "verdict on a missing object"));
+    store->Create(Object("x3", "someone"), answers.Expect(StoreStatus::kConflict, "taken id"));
+    store->Create(Object("new" + std::to_string(round), "author"), answers.Expect(StoreStatus::kOk, "new object"));
+    answers.Check();
+  }
+
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(Stored(*store, "x" + std::to_string(i))["n"], 3) << i;
+  EXPECT_EQ(Stored(*store, "plain")["s"], "text");
+  json x1 = Stored(*store, "x1");
+  EXPECT_EQ(x1["v"], 3);
+  EXPECT_FALSE(Stored(*store, "x2").contains("v"));
+  for (int round = 0; round < 3; ++round) EXPECT_EQ(Stored(*store, "new" + std::to_string(round))["n"], 0);
+
+  // An object removed after the writers saw it.
+  store->Create(Object("doomed", "author"), answers.Expect(StoreStatus::kOk, "doomed object"));
+  answers.Check();
+  std::promise<StoreStatus> removed;
+  store->Delete({"ContestData", "doomed", std::nullopt}, [&](StoreResult<Empty> r) { removed.set_value(r.error.status); });
+  EXPECT_EQ(removed.get_future().get(), StoreStatus::kOk);
+  store->Update(Verdict("doomed", "judge0"), answers.Expect(StoreStatus::kNotFound, "verdict on a removed object"));
+  store->Update(Verdict("x1", "judge9"), answers.Expect(StoreStatus::kOk, "verdict beside it"));
+  answers.Check();
+  EXPECT_EQ(Stored(*store, "x1")["v"], 4);
+
+  // A verdict refused for a missing object leaves no mark behind: once the object exists, it counts.
+  store->Create(Object("gone", "author"), answers.Expect(StoreStatus::kOk, "late object"));
+  answers.Check();
+  store->Update(Verdict("gone", "judge0"), answers.Expect(StoreStatus::kOk, "verdict on the late object"));
+  answers.Check();
+  EXPECT_EQ(Stored(*store, "gone")["v"], 1);
+}
+
+// Ends every session of the store's database from outside, as a server restart or an operator does.
+int EndSessions(const std::string& link) {
+  std::string database = link.substr(link.rfind('/') + 1);
+  PGconn* admin = PQconnectdb(PostgresAdminLink().c_str());
+  PGresult* r = PQexec(admin, ("SELECT count(pg_terminate_backend(pid)) FROM pg_stat_activity WHERE datname = '" + database +
+                               "' AND pid <> pg_backend_pid()").c_str());
+  int ended = PQresultStatus(r) == PGRES_TUPLES_OK ? std::atoi(PQgetvalue(r, 0, 0)) : -1;
+  PQclear(r);
+  PQfinish(admin);
+  return ended;
+}
+
+TEST(PostgresStoreTest, ReadsAndWritesCarryOnWhenTheSessionsAreEnded) {
+  TestStore location("postgres");
+  StoreOptions options;
+  options.readers = 2;
+  options.writers = 2;
+  auto store = location.Open(options);
+  ASSERT_TRUE(store);
+  Answers answers;
+  store->Create(Object("before", "author"), answers.Expect(StoreStatus::kOk, "create before"));
+  answers.Check();
+  EXPECT_EQ(Stored(*store, "before")["n"], 0);
+
+  ASSERT_EQ(EndSessions(location.Link()), 4);
+  // More reads than readers, so that each reader meets its ended session.
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(Stored(*store, "before")["s"], "text") << i;
+  for (int i = 0; i < 4; ++i) store->Update(Increment("before", "n"), answers.Expect(StoreStatus::kOk, "increment after"));
+  store->Create(Object("after", "author"), answers.Expect(StoreStatus::kOk, "create after"));
+  answers.Check();
+  EXPECT_EQ(Stored(*store, "before")["n"], 4);
+  EXPECT_TRUE(store->Healthy());
+}
+
+}  // namespace
+}  // namespace server::test
