@@ -314,6 +314,7 @@ void GroupCommitter::RunPipelined(WriteConnection* connection, Lane& lane) {
 
 void GroupCommitter::RunBatch(WriteConnection* connection, std::vector<std::unique_ptr<WriteOp>>& batch) {
   std::vector<std::unique_ptr<WriteOp>> failed;
+  ObjectKeys unfolded;
   for (int attempt = 0;; ++attempt) {
     for (auto& op : batch) {
       op->error = {};
@@ -321,7 +322,8 @@ void GroupCommitter::RunBatch(WriteConnection* connection, std::vector<std::uniq
     }
     std::size_t failedAt = batch.size();
     SqlOutcome outcome = connection->Begin();
-    if (outcome == SqlOutcome::kOk) outcome = Apply(connection, batch, &failedAt);
+    std::size_t unfoldedBefore = unfolded.size();
+    if (outcome == SqlOutcome::kOk) outcome = Apply(connection, batch, &failedAt, &unfolded);
     if (outcome == SqlOutcome::kOk) outcome = connection->Commit();
     if (outcome == SqlOutcome::kOk) break;
     std::string message = connection->LastError();
@@ -329,6 +331,9 @@ void GroupCommitter::RunBatch(WriteConnection* connection, std::vector<std::uniq
     if (outcome == SqlOutcome::kRetry && attempt < 50) {
       std::this_thread::sleep_for(std::chrono::microseconds(100 * (attempt + 1)));
       continue;
+    }
+    if (outcome == SqlOutcome::kFailed && unfolded.size() > unfoldedBefore) {
+      continue;  // a folded update failed: run that object's writes one by one to find the culprit
     }
     if (failedAt < batch.size() && outcome == SqlOutcome::kFailed) {
       // One statement failed: answer that one and run the rest again without it.
@@ -373,7 +378,7 @@ SqlOutcome WriteConnection::Owners(const std::vector<std::pair<std::string, std:
 }
 
 SqlOutcome GroupCommitter::Apply(WriteConnection* connection, std::vector<std::unique_ptr<WriteOp>>& batch,
-                                 std::size_t* failedAt) {
+                                 std::size_t* failedAt, ObjectKeys* unfolded) {
   std::map<std::pair<std::string, std::string>, std::vector<std::size_t>> updates;
   std::vector<std::size_t> creates, deletes;
   SqlOutcome outcome = SqlOutcome::kOk;
@@ -478,7 +483,7 @@ SqlOutcome GroupCommitter::Apply(WriteConnection* connection, std::vector<std::u
     for (std::size_t index : indices) {
       WriteOp& op = *batch[index];
       if (op.error.status != StoreStatus::kOk) continue;
-      if (Mergeable(op.update)) {
+      if (Mergeable(op.update) && !(unfolded && unfolded->count(key))) {
         mergeable.push_back(index);
         continue;
       }
@@ -496,7 +501,13 @@ SqlOutcome GroupCommitter::Apply(WriteConnection* connection, std::vector<std::u
     for (std::size_t index : mergeable) ops.push_back(batch[index].get());
     UpdatePlan merged = ops.size() == 1 ? ops.front()->update : Merge(ops);
     int rows = 0;
-    if ((outcome = connection->Update(merged, &rows)) != SqlOutcome::kOk) return fail(mergeable.front(), outcome);
+    if ((outcome = connection->Update(merged, &rows)) != SqlOutcome::kOk) {
+      if (outcome == SqlOutcome::kFailed && ops.size() > 1 && unfolded) {
+        unfolded->insert(key);
+        return fail(batch.size(), outcome);
+      }
+      return fail(mergeable.front(), outcome);
+    }
     if (rows == 0) {
       for (WriteOp* op : ops) {
         op->error = {StoreStatus::kNotFound, "object not found"};

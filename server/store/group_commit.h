@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -99,7 +100,11 @@ class GroupCommitter {
   void Complete();
   void SyncLoop();
   void RunBatch(WriteConnection* connection, std::vector<std::unique_ptr<WriteOp>>& batch);
-  SqlOutcome Apply(WriteConnection* connection, std::vector<std::unique_ptr<WriteOp>>& batch, std::size_t* failedAt);
+  using ObjectKeys = std::set<std::pair<std::string, std::string>>;
+  // Runs a batch's statements. A failing statement of one write sets *failedAt; a failing folded
+  // update adds its object to *unfolded (when given), whose writes then run one by one.
+  SqlOutcome Apply(WriteConnection* connection, std::vector<std::unique_ptr<WriteOp>>& batch, std::size_t* failedAt,
+                   ObjectKeys* unfolded = nullptr);
 
   int writers_;
   int maxBatch_;

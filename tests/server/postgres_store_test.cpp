@@ -68,7 +68,7 @@ TEST(PostgresStoreTest, WritesThatFailTheirBatchGetTheirOwnAnswerAndTheRestCommi
   auto store = location.Open(options);
   ASSERT_TRUE(store);
   Answers answers;
-  for (const char* id : {"x0", "x1", "x2", "x3", "plain"}) store->Create(Object(id, "author"), answers.Expect(StoreStatus::kOk, "setup"));
+  for (const char* id : {"x0", "x1", "x2", "x3", "plain", "mixed"}) store->Create(Object(id, "author"), answers.Expect(StoreStatus::kOk, "setup"));
   answers.Check();
 
   for (int round = 0; round < 3; ++round) {
@@ -76,6 +76,10 @@ TEST(PostgresStoreTest, WritesThatFailTheirBatchGetTheirOwnAnswerAndTheRestCommi
     // Alone on its object: the group commit folds increments of one object into one statement.
     store->Update(Increment("plain", "s"), answers.Expect(StoreStatus::kInvalid, "increment of a text"));
     store->Update(Increment("gone", "n"), answers.Expect(StoreStatus::kNotFound, "missing object"));
+    // Folded with a failing increment of the same object, a good one still counts.
+    store->Update(Increment("mixed", "n"), answers.Expect(StoreStatus::kOk, "increment beside a failing one"));
+    store->Update(Increment("mixed", "s"), answers.Expect(StoreStatus::kInvalid, "failing increment of a text"));
+    store->Update(Increment("mixed", "n"), answers.Expect(StoreStatus::kOk, "increment after a failing one"));
     std::string judge = "judge" + std::to_string(round);
     store->Update(Verdict("x1", judge), answers.Expect(StoreStatus::kOk, "first verdict"));
     store->Update(Verdict("x1", judge), answers.Expect(StoreStatus::kConflict, "second verdict"));
@@ -88,6 +92,8 @@ TEST(PostgresStoreTest, WritesThatFailTheirBatchGetTheirOwnAnswerAndTheRestCommi
 
   for (int i = 0; i < 4; ++i) EXPECT_EQ(Stored(*store, "x" + std::to_string(i))["n"], 3) << i;
   EXPECT_EQ(Stored(*store, "plain")["s"], "text");
+  EXPECT_EQ(Stored(*store, "mixed")["n"], 6);
+  EXPECT_EQ(Stored(*store, "mixed")["s"], "text");
   json x1 = Stored(*store, "x1");
   EXPECT_EQ(x1["v"], 3);
   EXPECT_FALSE(Stored(*store, "x2").contains("v"));
