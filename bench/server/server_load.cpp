@@ -200,10 +200,15 @@ std::pair<long, long> CountVerdicts(uint16_t port, std::vector<long>* perEntry, 
   std::vector<std::pair<std::string, std::string>> h{{"X-Parse-Application-Id", kApp}, {"X-Parse-Master-Key", kMaster}};
   std::unordered_map<std::string, long> answers;
   long total = 0, entries = 0;
-  for (long skip = 0;; skip += 1000) {
-    auto r = client.Send("GET", "/1/classes/ContestData?order=createdAt&limit=1000&skip=" + std::to_string(skip), "", h);
+  // Pages in objectId order, each after the last id seen (the API caps `skip`).
+  std::string after;
+  for (;;) {
+    std::string target = "/1/classes/ContestData?order=objectId&limit=1000";
+    if (!after.empty()) target += "&where=" + server::UrlEncode(json{{"objectId", {{"$gt", after}}}}.dump());
+    auto r = client.Send("GET", target, "", h);
     json page = json::parse(r.body, nullptr, false);
     if (page.is_discarded() || !page.contains("results") || page["results"].empty()) break;
+    after = page["results"].back()["objectId"].get<std::string>();
     for (const auto& o : page["results"]) {
       long n = o.value("NumAnswer", 0L);
       answers[o["objectId"].get<std::string>()] = n;
