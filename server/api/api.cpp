@@ -110,32 +110,32 @@ int64_t SystemMillis() {
 class FixedValueCache {
  public:
   explicit FixedValueCache(std::size_t perShard) : perShard_(perShard) {}
-  bool Find(const std::string& token, std::string* user) {
-    Shard& shard = Of(token);
+  bool Find(const std::string& key, std::string* value) {
+    Shard& shard = Of(key);
     std::lock_guard lock(shard.mutex);
-    auto found = shard.users.find(token);
-    if (found == shard.users.end()) return false;
-    *user = found->second;
+    auto found = shard.values.find(key);
+    if (found == shard.values.end()) return false;
+    *value = found->second;
     return true;
   }
-  void Put(const std::string& token, const std::string& user) {
-    Shard& shard = Of(token);
+  void Put(const std::string& key, const std::string& value) {
+    Shard& shard = Of(key);
     std::lock_guard lock(shard.mutex);
-    if (shard.users.size() > perShard_) shard.users.clear();
-    shard.users[token] = user;
+    if (shard.values.size() > perShard_) shard.values.clear();
+    shard.values[key] = value;
   }
   void Erase(const std::string& key) {
     Shard& shard = Of(key);
     std::lock_guard lock(shard.mutex);
-    shard.users.erase(key);
+    shard.values.erase(key);
   }
 
  private:
   struct Shard {
     std::mutex mutex;
-    std::unordered_map<std::string, std::string> users;
+    std::unordered_map<std::string, std::string> values;
   };
-  Shard& Of(const std::string& token) { return shards_[std::hash<std::string>{}(token) % shards_.size()]; }
+  Shard& Of(const std::string& key) { return shards_[std::hash<std::string>{}(key) % shards_.size()]; }
   std::size_t perShard_;
   std::array<Shard, 16> shards_;
 };

@@ -120,10 +120,7 @@ void GroupCommitter::Submit(std::unique_ptr<WriteOp> op) {
 
 void GroupCommitter::Stop() {
   stopping_ = true;
-  for (auto& lane : lanes_) {
-    { std::lock_guard lock(lane->mutex); }  // a writer between its check and its wait sees the flag
-    lane->ready.notify_all();
-  }
+  WakeWriters();
   for (auto& thread : threads_) thread.join();
   threads_.clear();
   {
@@ -142,6 +139,13 @@ void GroupCommitter::Stop() {
   completers_.clear();
 }
 
+void GroupCommitter::WakeWriters() {
+  for (auto& lane : lanes_) {
+    { std::lock_guard lock(lane->mutex); }  // a writer between its check and its wait sees the change
+    lane->ready.notify_all();
+  }
+}
+
 void GroupCommitter::SyncLoop() {
   pthread_setname_np(pthread_self(), "store-flush");
   for (;;) {
@@ -155,12 +159,7 @@ void GroupCommitter::SyncLoop() {
       flushing_ = true;
       flushStarted_ = Nanos(std::chrono::steady_clock::now());
     }
-    // A writer holding an open transaction commits now; the lane's lock orders the wake-up after
-    // its check of the flag.
-    for (auto& lane : lanes_) {
-      { std::lock_guard lock(lane->mutex); }
-      lane->ready.notify_all();
-    }
+    WakeWriters();  // a pipelined writer may commit now
     // One flush makes every batch committed so far durable.
     bool synced = connections_.front()->Sync();
     Average(flushNanos_, Nanos(std::chrono::steady_clock::now()) - flushStarted_);
@@ -168,10 +167,7 @@ void GroupCommitter::SyncLoop() {
       std::lock_guard lock(syncMutex_);
       flushing_ = !unsynced_.empty();
     }
-    for (auto& lane : lanes_) {
-      { std::lock_guard lock(lane->mutex); }
-      lane->ready.notify_all();
-    }
+    WakeWriters();
     if (!synced) {
       for (auto& op : batch) {
         if (op->error.status == StoreStatus::kOk) op->error = {StoreStatus::kUnavailable, "the store could not flush to disk"};
@@ -263,6 +259,7 @@ void GroupCommitter::RunPipelined(WriteConnection* connection, Lane& lane) {
   for (;;) {
     std::vector<std::unique_ptr<WriteOp>> chunk;
     bool last = false;
+    bool ended = false;  // the open transaction already ended on the careful path
     {
       std::unique_lock lock(lane.mutex);
       for (;;) {
@@ -293,19 +290,19 @@ void GroupCommitter::RunPipelined(WriteConnection* connection, Lane& lane) {
         // run again on the careful path, which retries and sets a failing write aside.
         connection->Rollback();
         RunBatch(connection, open);
-        HandOff(open, true);
-        connection->BetweenTransactions();
-        continue;
+        ended = true;
       }
     }
-    auto now = std::chrono::steady_clock::now(), due = now;
-    bool commit = last || open.size() >= static_cast<std::size_t>(maxBatch_) || CommitDue(now, &due);
-    if (!commit || open.empty()) continue;
-    bool committed = connection->Commit() == SqlOutcome::kOk;
-    Average(commitNanos_, Nanos(std::chrono::steady_clock::now()) - Nanos(now));
-    if (!committed) {
-      connection->Rollback();
-      RunBatch(connection, open);
+    if (open.empty()) continue;
+    if (!ended) {
+      auto now = std::chrono::steady_clock::now(), due = now;
+      if (!last && open.size() < static_cast<std::size_t>(maxBatch_) && !CommitDue(now, &due)) continue;
+      bool committed = connection->Commit() == SqlOutcome::kOk;
+      Average(commitNanos_, Nanos(std::chrono::steady_clock::now()) - Nanos(now));
+      if (!committed) {
+        connection->Rollback();
+        RunBatch(connection, open);
+      }
     }
     HandOff(open, true);
     connection->BetweenTransactions();

@@ -97,6 +97,7 @@ class GroupCommitter {
   void Run(WriteConnection* connection, Lane& lane);
   void RunPipelined(WriteConnection* connection, Lane& lane);
   void HandOff(std::vector<std::unique_ptr<WriteOp>>& batch, bool needsSync);
+  void WakeWriters();
   void Complete();
   void SyncLoop();
   void RunBatch(WriteConnection* connection, std::vector<std::unique_ptr<WriteOp>>& batch);
@@ -118,7 +119,7 @@ class GroupCommitter {
   std::vector<std::unique_ptr<Lane>> lanes_;
   std::atomic<std::size_t> nextLane_{0};
   std::atomic<bool> stopping_{false};
-  // Finished batches are answered on their own thread, so a writer starts its next batch at once.
+  // Finished batches are answered on their own threads, so a writer starts its next batch at once.
   std::vector<std::thread> completers_;  // two: answering a batch takes about as long as flushing it
   std::mutex doneMutex_;
   std::condition_variable doneReady_;

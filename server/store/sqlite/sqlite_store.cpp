@@ -345,10 +345,9 @@ class SqliteWriter : public WriteConnection {
   static int CountFrames(void* self, sqlite3*, const char*, int frames) {
     auto* writer = static_cast<SqliteWriter*>(self);
     if (frames < writer->walFrames_) writer->lastTry_ = writer->lastWake_ = 0;  // the log started over
-
     writer->walFrames_ = frames;
-    // Under a steady load the background checkpointer runs every 8 MB of log, so that little is
-    // left for the writer when the log is long enough to start over.
+    // Under a steady load the background checkpointer runs every sixteenth of the log limit, so
+    // that little is left for the writer when the log is long enough to start over.
     if (frames >= writer->lastWake_ + writer->restartFrames_ / 16) {
       writer->lastWake_ = frames;
       writer->wakeCheckpointer_();

@@ -6,10 +6,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <string>
-#include <unordered_map>
 #include <mutex>
 #include <new>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace server {
@@ -30,6 +30,7 @@ struct Pending {
   std::vector<char> data;
   sqlite3_int64 start = 0;
   bool commitFrame = false;  // the last buffered write was the header of a transaction's last frame
+  std::string database;      // the key of this log in the registry below ("" when not registered)
 };
 
 // Our file wraps the default layer's, which lives right behind it in the memory SQLite gives us.
@@ -66,14 +67,10 @@ int Close(sqlite3_file* file) {
   File* f = Of(file);
   int flushed = Flush(f);
   int rc = f->M().xClose(f->Real());
-  if (f->pending) {
+  if (f->pending && !f->pending->database.empty()) {
     std::lock_guard lock(gLogsMutex);
-    for (auto it = gLogs.begin(); it != gLogs.end(); ++it) {
-      if (it->second == f) {
-        gLogs.erase(it);
-        break;
-      }
-    }
+    auto found = gLogs.find(f->pending->database);
+    if (found != gLogs.end() && found->second == f) gLogs.erase(found);
   }
   delete f->pending;
   f->pending = nullptr;
@@ -214,8 +211,9 @@ int Open(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* file, int flags, int
       return SQLITE_NOMEM;
     }
     if (path.size() > 4 && path.compare(path.size() - 4, 4, "-wal") == 0) {
+      f->pending->database = path.substr(0, path.size() - 4);
       std::lock_guard lock(gLogsMutex);
-      gLogs[path.substr(0, path.size() - 4)] = f;
+      gLogs[f->pending->database] = f;
     }
   } else if ((flags & SQLITE_OPEN_MAIN_DB) && !path.empty()) {
     f->database = new (std::nothrow) std::string(path);

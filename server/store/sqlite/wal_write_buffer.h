@@ -1,9 +1,10 @@
 // A file layer for the one writing connection of a database: SQLite writes each log frame as two
 // small writes (header, then page), so a commit of a hundred changed pages costs two hundred system
 // calls. This layer gathers the log writes of a transaction in memory and hands them to the file
-// in one call, before the commit becomes visible to any other connection (SQLite publishes a
-// commit through the shared-memory index only after a memory barrier, and the layer writes its
-// buffer out at that barrier). Everything else passes straight through to the default layer.
+// in one call, with the write of the transaction's commit frame, so before the commit becomes
+// visible to any other connection (SQLite publishes it through the shared-memory index after a
+// memory barrier, where the layer checks that nothing is left). Everything else passes straight
+// through to the default layer.
 #pragma once
 
 namespace server {
