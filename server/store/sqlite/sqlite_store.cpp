@@ -15,6 +15,8 @@
 
 #include "server/store/group_commit.h"
 #include "server/store/sql_text.h"
+#include "server/store/sqlite/json_increment.h"
+#include "server/store/sqlite/page_cache.h"
 #include "server/store/sqlite/wal_write_buffer.h"
 
 namespace server {
@@ -65,6 +67,7 @@ class Connection {
   }
 
   bool Open(const std::string& path, bool writer, std::string* error) {
+    InstallPageCacheLayer();  // before anything starts SQLite up
     int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
     // The writer's log writes are gathered per transaction (see wal_write_buffer.h).
     const char* layer = writer ? BufferedWalVfsName() : nullptr;
@@ -89,14 +92,39 @@ class Connection {
     // The size is fixed when a new file gets its first page, which turning the log on already does,
     // so it comes first; an existing file keeps the size it was made with.
     std::string pragmas = writer ? "PRAGMA page_size=1024;" : "";
-    pragmas += "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA cache_size=-8000;";
+    pragmas += "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;";
+    pragmas += writer ? "PRAGMA cache_size=-32000;" : "PRAGMA cache_size=-8000;";
     // (A larger cache for the writer made each commit dearer than the reads it saved.)
     if (writer) pragmas += "PRAGMA wal_autocheckpoint=0;" + std::string(kSchema);
+    if (writer && sqlite3_create_function_v2(db_, "increment_fields", -1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
+                                             &Connection::IncrementFields, nullptr, nullptr, nullptr) != SQLITE_OK) {
+      *error = "cannot prepare " + path + ": " + sqlite3_errmsg(db_);
+      return false;
+    }
     if (!Exec(pragmas)) {
       *error = "cannot prepare " + path + ": " + sqlite3_errmsg(db_);
       return false;
     }
     return true;
+  }
+
+  // increment_fields(data, field, amount, ...): see json_increment.h; NULL when it declines.
+  static void IncrementFields(sqlite3_context* context, int argc, sqlite3_value** argv) {
+    if (argc < 3 || argc % 2 == 0 || sqlite3_value_type(argv[0]) != SQLITE_TEXT) return sqlite3_result_null(context);
+    std::vector<FieldIncrement> increments;
+    for (int i = 1; i + 1 < argc; i += 2) {
+      if (sqlite3_value_type(argv[i]) != SQLITE_TEXT || sqlite3_value_type(argv[i + 1]) != SQLITE_INTEGER) {
+        return sqlite3_result_null(context);
+      }
+      increments.push_back({{reinterpret_cast<const char*>(sqlite3_value_text(argv[i])),
+                             static_cast<std::size_t>(sqlite3_value_bytes(argv[i]))},
+                            sqlite3_value_int64(argv[i + 1])});
+    }
+    std::string_view data(reinterpret_cast<const char*>(sqlite3_value_text(argv[0])),
+                          static_cast<std::size_t>(sqlite3_value_bytes(argv[0])));
+    std::optional<std::string> patched = IncrementJsonFields(data, increments);
+    if (!patched) return sqlite3_result_null(context);
+    sqlite3_result_text64(context, patched->data(), patched->size(), SQLITE_TRANSIENT, SQLITE_UTF8);
   }
 
   bool Exec(const std::string& sql) { return sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK; }
@@ -254,6 +282,22 @@ class SqliteWriter : public WriteConnection {
     }
     // json_set's pairs first (bound in order), then the appends wrapped around it.
     if (!pairs.empty()) expr = "json_set(data" + pairs + ")";
+    // Whole increments only (a verdict): the quick patch, with the general form for what it declines.
+    std::vector<Binding> quick;
+    std::string quickArgs;
+    for (const auto& op : plan.ops) {
+      if (op.kind != FieldOp::Kind::kIncrement || !op.value.is_number_integer()) {
+        quick.clear();
+        break;
+      }
+      quickArgs += ", ?, ?";
+      quick.push_back(op.field);
+      quick.push_back(op.value.get<int64_t>());
+    }
+    if (!quick.empty()) {
+      expr = "coalesce(increment_fields(data" + quickArgs + "), " + expr + ")";
+      bindings.insert(bindings.begin() + 1, std::make_move_iterator(quick.begin()), std::make_move_iterator(quick.end()));
+    }
     std::vector<Binding> tail;
     for (const auto& op : plan.ops) {
       if (op.kind != FieldOp::Kind::kAdd) continue;
