@@ -329,16 +329,15 @@ struct Api::Impl {
         }
       }
     }
-    json clean = json::object();
-    for (auto& [key, value] : body.items()) {
-      if (!key.empty() && key[0] == '_') continue;
-      if (call->method == "GET" && call->params.contains(key)) continue;
-      clean[key] = std::move(value);
-    }
     for (const char* key : {"_ApplicationId", "_JavaScriptKey", "_MasterKey", "_SessionToken"}) {
       if (body.contains(key) && body[key].is_string()) call->params[std::string("meta") + key] = body[key];
     }
-    call->body = std::move(clean);
+    for (auto it = body.begin(); it != body.end();) {
+      const std::string& key = it.key();
+      bool meta = (!key.empty() && key[0] == '_') || (call->method == "GET" && call->params.contains(key));
+      it = meta ? body.erase(it) : std::next(it);
+    }
+    call->body = std::move(body);
     return true;
   }
 
@@ -501,8 +500,7 @@ struct Api::Impl {
     }
     if (!call->body.is_object()) return Fail(call, 400, kInvalidJson, "the body must be a JSON object");
     std::string id;
-    json data = json::object();
-    for (auto& [key, value] : call->body.items()) {
+    for (const auto& [key, value] : call->body.items()) {
       if (key == "objectId" && !client) {
         if (!value.is_string() || !IsIdText(value.get<std::string>())) {
           return Fail(call, 400, kInvalidKeyName, "objectId must be 1 to 32 letters and digits");
@@ -522,7 +520,6 @@ struct Api::Impl {
           !((value.is_number() && value.get<double>() == 0) || (value.is_array() && value.empty()))) {
         return Fail(call, 403, kOperationForbidden, key + " of " + rule.name + " starts at 0");
       }
-      data[key] = value;
     }
     int64_t now = Now();
     if (client) {
@@ -535,7 +532,9 @@ struct Api::Impl {
     record.id = id.empty() ? RandomId(10) : id;
     record.createdAt = record.updatedAt = now;
     record.owner = call->user;
-    record.data = data.dump();
+    // The checked body is the object's own fields, less a chosen id.
+    if (!id.empty()) call->body.erase("objectId");
+    record.data = call->body.dump();
     Insert(call, std::move(record), !id.empty(), 0);
   }
 

@@ -399,6 +399,25 @@ TEST_P(ApiTest, AcknowledgedWritesSurviveARestart) {
   EXPECT_EQ(r.body["NumWin4"], 1);
 }
 
+TEST(IsoDateTest, FormatsMillisecondsAsUtcAndReadsThemBack) {
+  const std::vector<std::pair<int64_t, std::string>> cases = {
+      {0, "1970-01-01T00:00:00.000Z"},
+      {1700000000123, "2023-11-14T22:13:20.123Z"},
+      {-1, "1969-12-31T23:59:59.999Z"},
+      {951782400007, "2000-02-29T00:00:00.007Z"},
+      {253402300799999, "9999-12-31T23:59:59.999Z"},
+      {253402300800000, "10000-01-01T00:00:00.000Z"},
+  };
+  for (const auto& [millis, text] : cases) {
+    EXPECT_EQ(FormatIsoDate(millis), text) << millis;
+    int64_t back = 0;
+    if (millis < 253402300800000) {
+      EXPECT_TRUE(ParseIsoDate(text, &back)) << text;
+      EXPECT_EQ(back, millis) << text;
+    }
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Stores, ApiTest, ::testing::Values("sqlite", "postgres"),
                          [](const auto& info) { return info.param; });
 
