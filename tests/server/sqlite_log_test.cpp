@@ -11,21 +11,13 @@
 #include <thread>
 
 #include "server/store/store.h"
+#include "tests/server/temp_folder.h"
 
 namespace server::test {
 namespace {
 
-class Folder {
- public:
-  Folder() {
-    path_ = std::filesystem::temp_directory_path() / ("sushi-log-test-" + std::to_string(std::random_device{}()));
-    std::filesystem::create_directories(path_);
-  }
-  ~Folder() { std::filesystem::remove_all(path_); }
-  std::string Db() const { return (path_ / "store.db").string(); }
-
- private:
-  std::filesystem::path path_;
+struct Folder : TempFolder {
+  Folder() : TempFolder("sushi-log-test") {}
 };
 
 // Waits for a number of store callbacks.

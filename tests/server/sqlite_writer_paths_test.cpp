@@ -14,6 +14,7 @@
 #include "server/store/sqlite/json_increment.h"
 #include "server/store/sqlite/page_cache.h"
 #include "server/store/store.h"
+#include "tests/server/temp_folder.h"
 
 namespace server::test {
 namespace {
@@ -62,17 +63,8 @@ TEST(JsonIncrementTest, PatchesTopLevelIntegersAndDeclinesWhatItCannotDoExactly)
   }
 }
 
-class Folder {
- public:
-  Folder() {
-    path_ = std::filesystem::temp_directory_path() / ("sushi-writer-test-" + std::to_string(std::random_device{}()));
-    std::filesystem::create_directories(path_);
-  }
-  ~Folder() { std::filesystem::remove_all(path_); }
-  std::string Db() const { return (path_ / "store.db").string(); }
-
- private:
-  std::filesystem::path path_;
+struct Folder : TempFolder {
+  Folder() : TempFolder("sushi-writer-test") {}
 };
 
 // Runs one store call and waits for its answer.
