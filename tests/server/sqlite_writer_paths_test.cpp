@@ -63,6 +63,52 @@ TEST(JsonIncrementTest, PatchesTopLevelIntegersAndDeclinesWhatItCannotDoExactly)
   }
 }
 
+// Random objects as the API stores them: the patch must agree with parsing, adding and dumping.
+TEST(JsonIncrementTest, AgreesWithParsingOnRandomObjects) {
+  std::mt19937 random(11);
+  const std::vector<std::string> names = {"NumAnswer", "NumWin2", "Rank", "Speech", "Tags", "x"};
+  auto value = [&](int depth, auto& self) -> nlohmann::json {
+    switch (random() % (depth > 2 ? 5 : 7)) {
+      case 0: return static_cast<int64_t>(random() % 2001) - 1000;
+      case 1: return (random() % 1000) / 8.0;
+      case 2: return std::string(random() % 5, static_cast<char>('a' + random() % 3)) + "\"\\{\"NumAnswer\":1}";
+      case 3: return random() % 2 == 0;
+      case 4: return nullptr;
+      case 5: return nlohmann::json::array({self(depth + 1, self), self(depth + 1, self)});
+      default: return nlohmann::json{{names[random() % names.size()], self(depth + 1, self)}};
+    }
+  };
+  int patched = 0;
+  for (int round = 0; round < 2000; ++round) {
+    nlohmann::json object = nlohmann::json::object();
+    for (int n = static_cast<int>(random() % 5); n > 0; --n) object[names[random() % names.size()]] = value(0, value);
+    std::vector<FieldIncrement> increments = {{"NumAnswer", 1}};
+    if (random() % 2) increments.push_back({"Rank", static_cast<int64_t>(random() % 3) - 1});
+    std::string text = object.dump();
+    std::optional<std::string> result = IncrementJsonFields(text, increments);
+    bool exact = true;
+    nlohmann::json expected = object;
+    for (const auto& inc : increments) {
+      std::string field(inc.field);
+      if (!expected.contains(field) || expected[field].is_null()) {
+        expected[field] = inc.amount;
+      } else if (expected[field].is_number_integer()) {
+        expected[field] = expected[field].get<int64_t>() + inc.amount;
+      } else {
+        exact = false;
+      }
+    }
+    if (!exact) {
+      EXPECT_FALSE(result) << text;
+      continue;
+    }
+    ASSERT_TRUE(result) << text;
+    EXPECT_EQ(nlohmann::json::parse(*result), expected) << text;
+    ++patched;
+  }
+  EXPECT_GT(patched, 500);
+}
+
 struct Folder : TempFolder {
   Folder() : TempFolder("sushi-writer-test") {}
 };

@@ -129,7 +129,8 @@ class Connection {
 
   bool Exec(const std::string& sql) { return sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK; }
 
-  sqlite3_stmt* Prepare(const std::string& sql, const std::vector<Binding>& bindings) {
+  // With `copyText` false the statement points into `bindings`, which must then outlive its run.
+  sqlite3_stmt* Prepare(const std::string& sql, const std::vector<Binding>& bindings, bool copyText = true) {
     auto found = statements_.find(sql);
     sqlite3_stmt* statement = nullptr;
     if (found != statements_.end()) {
@@ -154,7 +155,8 @@ class Connection {
         case Binding::Kind::kInteger: sqlite3_bind_int64(statement, at, b.integer); break;
         case Binding::Kind::kReal: sqlite3_bind_double(statement, at, b.real); break;
         case Binding::Kind::kText:
-          sqlite3_bind_text(statement, at, b.text.data(), static_cast<int>(b.text.size()), SQLITE_TRANSIENT);
+          sqlite3_bind_text(statement, at, b.text.data(), static_cast<int>(b.text.size()),
+                            copyText ? SQLITE_TRANSIENT : SQLITE_STATIC);
           break;
         case Binding::Kind::kNull: sqlite3_bind_null(statement, at); break;
       }
@@ -164,7 +166,7 @@ class Connection {
 
   // Runs a statement without rows; the number of changed rows, or -1 on failure.
   int Run(const std::string& sql, const std::vector<Binding>& bindings) {
-    sqlite3_stmt* statement = Prepare(sql, bindings);
+    sqlite3_stmt* statement = Prepare(sql, bindings, false);  // the bindings outlive the run
     if (!statement) return -1;
     int rc = sqlite3_step(statement);
     sqlite3_reset(statement);
