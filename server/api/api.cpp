@@ -87,8 +87,18 @@ std::size_t CodePoints(const std::string& text) {
 // {"objectId":..,"createdAt":..,"updatedAt":.., own fields...}
 void AppendObject(std::string* out, const ObjectRecord& record) {
   *out += "{\"objectId\":";
-  *out += json(record.id).dump();
-  *out += ",\"createdAt\":\"" + FormatIsoDate(record.createdAt) + "\",\"updatedAt\":\"" + FormatIsoDate(record.updatedAt) + "\"";
+  if (IsIdText(record.id)) {
+    *out += '"';
+    *out += record.id;  // letters and digits need no escapes
+    *out += '"';
+  } else {
+    *out += json(record.id).dump();
+  }
+  *out += ",\"createdAt\":\"";
+  *out += FormatIsoDate(record.createdAt);
+  *out += "\",\"updatedAt\":\"";
+  *out += FormatIsoDate(record.updatedAt);
+  *out += '"';
   std::size_t open = record.data.find('{');
   std::size_t close = record.data.rfind('}');
   if (open != std::string::npos && close != std::string::npos && close > open) {
@@ -865,6 +875,9 @@ struct Api::Impl {
     store.Query(std::move(plan), [this, call, markFound](StoreResult<std::vector<ObjectRecord>> result) {
       if (!result.ok()) return StoreFailure(call, result.error);
       std::string body = "{\"results\":[";
+      std::size_t size = 16;
+      for (const auto& record : result.value) size += record.data.size() + 112;  // with the built-in fields
+      body.reserve(size);
       for (std::size_t i = 0; i < result.value.size(); ++i) {
         if (i) body += ',';
         AppendObject(&body, result.value[i]);
