@@ -118,6 +118,59 @@ TEST(PostgresStoreTest, WritesThatFailTheirBatchGetTheirOwnAnswerAndTheRestCommi
   EXPECT_EQ(Stored(*store, "gone")["v"], 1);
 }
 
+// Updates of one form on several objects travel as one statement, next to the batch's marks; what
+// they store must be what one object's own update stores: whole numbers stay whole, a real stays
+// real, a missing counter starts from 0.
+TEST(PostgresStoreTest, GatheredUpdatesStoreWhatSingleUpdatesStore) {
+  TestStore location("postgres");
+  StoreOptions options;
+  options.writers = 1;
+  auto store = location.Open(options);
+  ASSERT_TRUE(store);
+  Answers answers;
+  const std::vector<std::string> ids{"g0", "g1", "g2", "g3"};
+  for (const auto& id : ids) {
+    store->Create({"ContestData", id, 1000, 1000, "author", R"({"n":3,"r":2.5,"t":2.0,"l":[1],"s":"a"})"},
+                  answers.Expect(StoreStatus::kOk, "setup"));
+  }
+  answers.Check();
+  auto change = [](const std::string& id, const std::string& user) {
+    UpdatePlan plan;
+    plan.className = "ContestData";
+    plan.id = id;
+    plan.ops = {{FieldOp::Kind::kIncrement, "n", 1},          {FieldOp::Kind::kIncrement, "r", 1},
+                {FieldOp::Kind::kIncrement, "m", 1},          {FieldOp::Kind::kIncrement, "t", 1},
+                {FieldOp::Kind::kIncrement, "h", 0.5},        {FieldOp::Kind::kAdd, "l", json::array({2})},
+                {FieldOp::Kind::kSet, "s", "b"}};
+    plan.updatedAt = 2000;
+    plan.onceFor = user;
+    return plan;
+  };
+  // Round 0: all foreseen. Round 1: a second verdict in the batch makes it run again, every update
+  // on its own.
+  for (int round = 0; round < 2; ++round) {
+    std::string judge = "judge" + std::to_string(round);
+    for (const auto& id : ids) store->Update(change(id, judge), answers.Expect(StoreStatus::kOk, "change " + id));
+    if (round == 1) store->Update(change(ids[0], judge), answers.Expect(StoreStatus::kConflict, "second verdict"));
+    answers.Check();
+    for (const auto& id : ids) {
+      json stored = Stored(*store, id);
+      SCOPED_TRACE(id + " round " + std::to_string(round) + ": " + stored.dump());
+      EXPECT_TRUE(stored["n"].is_number_integer());
+      EXPECT_EQ(stored["n"], 4 + round);
+      EXPECT_TRUE(stored["m"].is_number_integer());
+      EXPECT_EQ(stored["m"], 1 + round);
+      EXPECT_TRUE(stored["r"].is_number_float());
+      EXPECT_EQ(stored["r"], 3.5 + round);
+      EXPECT_TRUE(stored["t"].is_number_float());  // 2.0 keeps its decimal
+      EXPECT_EQ(stored["t"], 3.0 + round);
+      EXPECT_EQ(stored["h"], 0.5 + 0.5 * round);
+      EXPECT_EQ(stored["l"], round == 0 ? json::array({1, 2}) : json::array({1, 2, 2}));
+      EXPECT_EQ(stored["s"], "b");
+    }
+  }
+}
+
 // Ends every session of the store's database from outside, as a server restart or an operator does.
 int EndSessions(const std::string& link) {
   std::string database = link.substr(link.rfind('/') + 1);

@@ -163,6 +163,19 @@ class Connection {
     return std::make_unique<Result>(nullptr);
   }
 
+  // Reads the sync point that ends the oldest group; false when the group's implicit commit failed
+  // or the connection went away.
+  bool TakeSync() {
+    if (pending_.empty() || pending_.front().kind != Pending::kSync) return false;
+    pending_.pop_front();
+    if (broken_) return false;
+    Result sync(PQgetResult(conn_));
+    if (sync.status() == PGRES_PIPELINE_SYNC) return true;
+    if (sync.r) Note(sync);
+    Break();
+    return false;
+  }
+
   // Queues, sends and waits for one statement.
   std::unique_ptr<Result> Exec(const std::string& sql, const std::vector<std::string>& params) {
     Ready();
@@ -268,9 +281,12 @@ std::string ValueOf(FieldKind kind, const nlohmann::json& value, std::vector<std
   return Param(params, value.dump()) + "::bigint";
 }
 
-// A writing connection. A transaction's statements go out in a pipeline: BEGIN travels with the
-// first statement, and statements whose answer the batch can foresee (an insert that goes in, an
-// update that finds its object) are only queued, to travel with the next statement or the COMMIT.
+// A writing connection. A transaction's statements go out in a pipeline, and statements whose
+// answer the batch can foresee (an insert that goes in, an update that finds its object) are only
+// kept, to travel with the next statement or the commit. BEGIN goes out with the first statement
+// whose answer is awaited; a batch whose every statement was foreseen needs none: it goes out as one
+// group, which PostgreSQL runs as one transaction and commits at the group's sync point (as durably
+// as a COMMIT). A batch's marks and gathered updates travel as one statement.
 // Such a statement is written to fail when the foresight is wrong (a plain INSERT on a taken key, an
 // update that counts its rows); the batch then runs again with every statement awaited, where the
 // usual answers (a conflict, a missing object, the one statement that fails) come out exactly.
@@ -282,15 +298,27 @@ class PostgresWriter : public WriteConnection {
     c_->Ready();
     queued_ = 0;
     updates_.clear();
+    kept_.clear();
+    open_ = false;
     awaitAll_ = awaitNext_;
     awaitNext_ = false;
-    Defer("BEGIN", {}, false);
     return SqlOutcome::kOk;
   }
-  SqlOutcome Commit() override { return Run("COMMIT", {}, false).outcome; }
+  SqlOutcome Commit() override {
+    FlushUpdates();
+    if (open_) return Run("COMMIT", {}, false).outcome;
+    if (kept_.empty()) return SqlOutcome::kOk;  // nothing was written
+    Send();
+    c_->Sync();
+    SqlOutcome outcome = Settle();
+    if (outcome == SqlOutcome::kOk && !c_->TakeSync()) outcome = Outcome(false);
+    return outcome;
+  }
   void Rollback() override {
-    // A failed statement leaves the transaction aborted until its group ends: end it, then roll back.
     updates_.clear();
+    kept_.clear();
+    if (!open_) return;  // an implicit transaction ends at its sync point
+    // A failed statement leaves the transaction aborted until its group ends: end it, then roll back.
     c_->Sync();
     Settle();
     Run("ROLLBACK", {}, false);
@@ -355,6 +383,7 @@ class PostgresWriter : public WriteConnection {
         "$3::text[], $4::bigint[])";
     if (!awaitAll_) {
       Defer(insert, params);  // a second verdict fails the whole statement
+      kept_.back().marks = true;  // the updates gathered next travel with it
       inserted->assign(marks.size(), true);
       return SqlOutcome::kOk;
     }
@@ -492,11 +521,24 @@ class PostgresWriter : public WriteConnection {
     std::unique_ptr<Result> result;
   };
 
-  // Queues a statement whose result is only checked later.
-  void Defer(const std::string& sql, const std::vector<std::string>& params, bool prepare = true) {
+  // Keeps a statement whose result is only checked later.
+  void Defer(std::string sql, std::vector<std::string> params, bool prepare = true) {
     FlushUpdates();
-    c_->Queue(sql, params, prepare);
-    ++queued_;
+    kept_.push_back({std::move(sql), std::move(params), prepare, false});
+  }
+
+  // Queues the kept statements, after BEGIN unless `implicit`.
+  void Send(bool implicit = true) {
+    if (!implicit && !open_) {
+      c_->Queue("BEGIN", {}, false);
+      ++queued_;
+      open_ = true;
+    }
+    for (const auto& statement : kept_) {
+      c_->Queue(statement.sql, statement.params, statement.prepare);
+      ++queued_;
+    }
+    kept_.clear();
   }
 
   static bool SameForm(const UpdatePlan& a, const UpdatePlan& b) {
@@ -524,33 +566,41 @@ class PostgresWriter : public WriteConnection {
         columns[4 + 2 * i].push_back(op.kind == FieldOp::Kind::kIncrement ? op.value.dump() : JsonParam(op.value));
       }
     }
-    std::string types = "$1::text[], $2::text[], $3::bigint[]", names = "class, id, at", expr = "o.data";
+    // The batch's marks, kept just before, travel in the same statement (their parameters first).
+    std::vector<std::string> params;
+    std::string with = "WITH ";
+    if (!kept_.empty() && kept_.back().marks) {
+      with += "marked AS (" + kept_.back().sql + "), ";
+      params = std::move(kept_.back().params);
+      kept_.pop_back();
+    }
+    std::string types, names = "class, id, at", fields;
+    auto column = [&](std::size_t index, const char* type) {
+      params.push_back(ArrayLiteral(columns[index]));
+      types += (types.empty() ? "$" : ", $") + std::to_string(params.size()) + type;
+    };
+    column(0, "::text[]");
+    column(1, "::text[]");
+    column(2, "::bigint[]");
+    // Every changed field's new value is built from the stored object, and all are set at once.
     for (std::size_t i = 0; i < plans.front().ops.size(); ++i) {
       std::string n = std::to_string(i);
       FieldOp::Kind kind = plans.front().ops[i].kind;
-      types += ", $" + std::to_string(4 + 2 * i) + "::text[], $" + std::to_string(5 + 2 * i) +
-               (kind == FieldOp::Kind::kIncrement ? "::numeric[]" : "::jsonb[]");
+      column(3 + 2 * i, "::text[]");
+      column(4 + 2 * i, kind == FieldOp::Kind::kIncrement ? "::numeric[]" : "::jsonb[]");
       names += ", f" + n + ", v" + n;
-      std::string path = "ARRAY[v.f" + n + "]";
-      switch (kind) {
-        case FieldOp::Kind::kSet: expr = "jsonb_set(" + expr + ", " + path + ", v.v" + n + ")"; break;
-        case FieldOp::Kind::kIncrement:
-          expr = "jsonb_set(" + expr + ", " + path + ", to_jsonb(coalesce((o.data ->> v.f" + n + ")::numeric, 0) + v.v" + n + "))";
-          break;
-        case FieldOp::Kind::kAdd:
-          expr = "jsonb_set(" + expr + ", " + path + ", coalesce(o.data -> v.f" + n + ", '[]'::jsonb) || v.v" + n + ")";
-          break;
-      }
+      std::string value = "v.v" + n;
+      if (kind == FieldOp::Kind::kIncrement) value = "coalesce((o.data ->> v.f" + n + ")::numeric, 0) + v.v" + n;
+      if (kind == FieldOp::Kind::kAdd) value = "coalesce(o.data -> v.f" + n + ", '[]'::jsonb) || v.v" + n;
+      fields += (i ? ", v.f" : "v.f") + n + ", " + value;
     }
-    std::vector<std::string> params;
-    for (const auto& column : columns) params.push_back(ArrayLiteral(column));
     params.push_back(std::to_string(plans.size()));
     std::string count = "$" + std::to_string(params.size()) + "::bigint";
-    c_->Queue("WITH changed AS (UPDATE objects o SET updated_at = v.at, data = " + expr + " FROM unnest(" + types + ") AS v(" +
-                  names + ") WHERE o.class = v.class AND o.id = v.id RETURNING 1) SELECT 1 / (count(*) = " + count +
-                  ")::int FROM changed",
-              params);
-    ++queued_;
+    kept_.push_back({with + "changed AS (UPDATE objects o SET updated_at = v.at, data = o.data || jsonb_build_object(" + fields +
+                         ") FROM unnest(" + types + ") AS v(" + names +
+                         ") WHERE o.class = v.class AND o.id = v.id RETURNING 1) SELECT 1 / (count(*) = " + count +
+                         ")::int FROM changed",
+                     std::move(params), true, false});
   }
 
   // Reads the queued statements' results: a failure among them runs the batch again, all awaited.
@@ -568,6 +618,7 @@ class PostgresWriter : public WriteConnection {
   // While every statement is awaited, a queued one is read at once, so that its failure names it.
   SqlOutcome Settled() {
     if (!awaitAll_) return SqlOutcome::kOk;
+    Send(false);
     c_->Sync();
     SqlOutcome outcome = SqlOutcome::kOk;
     bool ownFailed = false;
@@ -586,6 +637,7 @@ class PostgresWriter : public WriteConnection {
   // Sends everything queued with this statement and waits for its result.
   Done Run(const std::string& sql, const std::vector<std::string>& params, bool prepare = true) {
     FlushUpdates();
+    Send(false);
     c_->Queue(sql, params, prepare);
     c_->Sync();
     Done done;
@@ -600,8 +652,18 @@ class PostgresWriter : public WriteConnection {
     return c_->Retryable() ? SqlOutcome::kRetry : SqlOutcome::kFailed;
   }
 
+  // A statement kept to be sent later; `marks`: a batch's verdict marks.
+  struct Kept {
+    std::string sql;
+    std::vector<std::string> params;
+    bool prepare = true;
+    bool marks = false;
+  };
+
   std::unique_ptr<Connection> c_;
-  std::vector<UpdatePlan> updates_;  // gathered, not yet queued
+  std::vector<Kept> kept_;           // not yet queued
+  bool open_ = false;                // BEGIN was queued in this transaction
+  std::vector<UpdatePlan> updates_;  // gathered, not yet kept
   std::set<std::pair<std::string, std::string>> updated_;
   int queued_ = 0;          // statements sent whose results are not read yet
   bool awaitAll_ = false;   // this transaction waits for every statement
