@@ -93,8 +93,9 @@ class Connection {
     // so it comes first; an existing file keeps the size it was made with.
     std::string pragmas = writer ? "PRAGMA page_size=1024;" : "";
     pragmas += "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;";
+    // The writer touches entries all over the file and keeps the larger cache; with the page cache
+    // layer (page_cache.h) its size no longer adds to the cost of each commit.
     pragmas += writer ? "PRAGMA cache_size=-32000;" : "PRAGMA cache_size=-8000;";
-    // (A larger cache for the writer made each commit dearer than the reads it saved.)
     if (writer) pragmas += "PRAGMA wal_autocheckpoint=0;" + std::string(kSchema);
     if (writer && sqlite3_create_function_v2(db_, "increment_fields", -1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
                                              &Connection::IncrementFields, nullptr, nullptr, nullptr) != SQLITE_OK) {
