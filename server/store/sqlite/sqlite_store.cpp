@@ -93,9 +93,9 @@ class Connection {
     // so it comes first; an existing file keeps the size it was made with.
     std::string pragmas = writer ? "PRAGMA page_size=1024;" : "";
     pragmas += "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;";
-    // The writer touches entries all over the file and keeps the larger cache; with the page cache
-    // layer (page_cache.h) its size no longer adds to the cost of each commit.
-    pragmas += writer ? "PRAGMA cache_size=-32000;" : "PRAGMA cache_size=-8000;";
+    // (With the page cache layer, page_cache.h, a larger writer cache no longer makes commits dearer,
+    // but 32 MB instead of 8 MB measured no faster either.)
+    pragmas += "PRAGMA cache_size=-8000;";
     if (writer) pragmas += "PRAGMA wal_autocheckpoint=0;" + std::string(kSchema);
     if (writer && sqlite3_create_function_v2(db_, "increment_fields", -1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
                                              &Connection::IncrementFields, nullptr, nullptr, nullptr) != SQLITE_OK) {
