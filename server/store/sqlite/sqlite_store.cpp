@@ -93,9 +93,10 @@ class Connection {
     // so it comes first; an existing file keeps the size it was made with.
     std::string pragmas = writer ? "PRAGMA page_size=1024;" : "";
     pragmas += "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;";
-    // (With the page cache layer, page_cache.h, a larger writer cache no longer makes commits dearer,
-    // but 32 MB instead of 8 MB measured no faster either.)
-    pragmas += "PRAGMA cache_size=-8000;";
+    // The writer touches entries all over the file; with the page cache layer (page_cache.h) a larger
+    // cache no longer makes its commits dearer and saves it reads (32 MB against 8 MB: a few per cent
+    // more verdicts over seven alternating runs of the load benchmark).
+    pragmas += writer ? "PRAGMA cache_size=-32000;" : "PRAGMA cache_size=-8000;";
     if (writer) pragmas += "PRAGMA wal_autocheckpoint=0;" + std::string(kSchema);
     if (writer && sqlite3_create_function_v2(db_, "increment_fields", -1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
                                              &Connection::IncrementFields, nullptr, nullptr, nullptr) != SQLITE_OK) {
