@@ -325,6 +325,15 @@ void GroupCommitter::RunBatch(WriteConnection* connection, std::vector<std::uniq
     if (outcome == SqlOutcome::kOk) break;
     std::string message = connection->LastError();
     connection->Rollback();
+    if (outcome == SqlOutcome::kUnknown) {
+      // Each write that went in may be stored or not: its caller is told so, and nothing runs twice.
+      for (auto& op : batch) {
+        if (op->error.status == StoreStatus::kOk) {
+          op->error = {StoreStatus::kUnavailable, "the store's connection was lost while committing; the write may be stored"};
+        }
+      }
+      break;
+    }
     if (outcome == SqlOutcome::kRetry && attempt < 50) {
       std::this_thread::sleep_for(std::chrono::microseconds(100 * (attempt + 1)));
       continue;

@@ -19,8 +19,9 @@
 
 namespace server {
 
-// The result of one statement on a writing connection.
-enum class SqlOutcome { kOk, kRetry, kFailed };
+// The result of one statement on a writing connection. kUnknown: the connection was lost after the
+// commit went out, so whether it was made is not known; running the batch again could make it twice.
+enum class SqlOutcome { kOk, kRetry, kFailed, kUnknown };
 
 // What a store's writing connection offers; every call runs inside the open transaction.
 class WriteConnection {

@@ -1,10 +1,20 @@
 // The PostgreSQL writer sends a batch's inserts, marks and updates without waiting for each, and
 // runs the batch again with every statement awaited when one of them does not go as foreseen.
 // These tests put such writes into one batch next to ordinary ones and check every single answer.
+#include <arpa/inet.h>
 #include <libpq-fe.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
+#include <atomic>
 #include <future>
+#include <map>
+#include <mutex>
+#include <thread>
 
+#include "server/store/postgres/postgres_store.h"
 #include "tests/server/test_backend.h"
 
 namespace server::test {
@@ -203,6 +213,185 @@ TEST(PostgresStoreTest, ReadsAndWritesCarryOnWhenTheSessionsAreEnded) {
   answers.Check();
   EXPECT_EQ(Stored(*store, "before")["n"], 4);
   EXPECT_TRUE(store->Healthy());
+}
+
+// A loopback proxy in front of the test cluster that can lose the answer to one group of statements.
+// It passes the next Sync message (which ends a group; an implicit transaction commits there) on to
+// the server, and closes the connection when the server starts to answer. A group's commit has been
+// made by then: the server sends a group's answers only once it has committed.
+class AnswerLosingProxy {
+ public:
+  explicit AnswerLosingProxy(const std::string& link) {
+    PQconninfoOption* options = PQconninfoParse(link.c_str(), nullptr);
+    for (PQconninfoOption* o = options; o && o->keyword; ++o) {
+      if (o->val) fields_[o->keyword] = o->val;
+    }
+    PQconninfoFree(options);
+    listener_ = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof address;
+    if (bind(listener_, reinterpret_cast<sockaddr*>(&address), size) != 0 || listen(listener_, 16) != 0 ||
+        getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &size) != 0) {
+      ADD_FAILURE() << "cannot listen on loopback";
+      return;
+    }
+    port_ = ntohs(address.sin_port);
+    acceptor_ = std::thread([this] { Accept(); });
+  }
+
+  ~AnswerLosingProxy() {
+    shutdown(listener_, SHUT_RDWR);
+    if (acceptor_.joinable()) acceptor_.join();
+    close(listener_);
+    std::lock_guard lock(mutex_);
+    for (int fd : sockets_) shutdown(fd, SHUT_RDWR);
+    for (auto& thread : pumps_) thread.join();
+    for (int fd : sockets_) close(fd);
+  }
+
+  // The proxy's link; empty when the cluster is not reached over TCP.
+  std::string Link() const {
+    auto field = [&](const char* key) { return fields_.count(key) ? fields_.at(key) : std::string(); };
+    if (!port_ || field("host").empty() || field("host")[0] == '/') return "";
+    return "postgresql://" + field("user") + "@127.0.0.1:" + std::to_string(port_) + "/" + field("dbname") +
+           "?sslmode=disable&gssencmode=disable";
+  }
+  void LoseNextAnswer() { armed_ = true; }
+  int Lost() const { return lost_; }
+
+ private:
+  struct Pair {
+    int client, server;
+    std::atomic<bool> dropAnswer{false};
+  };
+
+  void Accept() {
+    for (;;) {
+      int client = accept(listener_, nullptr, nullptr);
+      if (client < 0) return;
+      int server = Dial();
+      std::lock_guard lock(mutex_);
+      sockets_.push_back(client);
+      if (server < 0) {
+        shutdown(client, SHUT_RDWR);
+        continue;
+      }
+      sockets_.push_back(server);
+      auto pair = std::make_shared<Pair>();
+      pair->client = client;
+      pair->server = server;
+      pumps_.emplace_back([this, pair] { Up(*pair); });
+      pumps_.emplace_back([this, pair] { Down(*pair); });
+    }
+  }
+
+  int Dial() const {
+    addrinfo hints{}, *found = nullptr;
+    hints.ai_socktype = SOCK_STREAM;
+    std::string port = fields_.count("port") ? fields_.at("port") : "5432";
+    if (getaddrinfo(fields_.at("host").c_str(), port.c_str(), &hints, &found) != 0) return -1;
+    int fd = socket(found->ai_family, SOCK_STREAM, 0);
+    if (connect(fd, found->ai_addr, found->ai_addrlen) != 0) {
+      close(fd);
+      fd = -1;
+    }
+    freeaddrinfo(found);
+    return fd;
+  }
+
+  // Client to server: the first message (start-up) has no type byte, every later one is a type byte
+  // and a length that counts itself; a Sync is 'S' with length 4.
+  void Up(Pair& pair) {
+    char buffer[16384];
+    std::vector<unsigned char> header;
+    std::size_t skip = 0;
+    bool started = false;
+    for (;;) {
+      ssize_t n = read(pair.client, buffer, sizeof buffer);
+      if (n <= 0) break;
+      for (ssize_t i = 0; i < n; ++i) {
+        if (skip > 0) {
+          --skip;
+          continue;
+        }
+        header.push_back(static_cast<unsigned char>(buffer[i]));
+        std::size_t want = started ? 5 : 4;
+        if (header.size() < want) continue;
+        const unsigned char* length = header.data() + (started ? 1 : 0);
+        uint32_t size = (uint32_t(length[0]) << 24) | (uint32_t(length[1]) << 16) | (uint32_t(length[2]) << 8) | length[3];
+        if (started && header[0] == 'S' && size == 4 && armed_.exchange(false)) pair.dropAnswer = true;
+        skip = size - 4;
+        started = true;
+        header.clear();
+      }
+      if (write(pair.server, buffer, static_cast<std::size_t>(n)) != n) break;
+    }
+    shutdown(pair.server, SHUT_WR);
+  }
+
+  void Down(Pair& pair) {
+    char buffer[16384];
+    for (;;) {
+      ssize_t n = read(pair.server, buffer, sizeof buffer);
+      if (n <= 0) break;
+      if (pair.dropAnswer) {
+        ++lost_;
+        shutdown(pair.client, SHUT_RDWR);
+        shutdown(pair.server, SHUT_RDWR);
+        return;
+      }
+      if (write(pair.client, buffer, static_cast<std::size_t>(n)) != n) break;
+    }
+    shutdown(pair.client, SHUT_WR);
+  }
+
+  std::map<std::string, std::string> fields_;
+  int listener_ = -1;
+  uint16_t port_ = 0;
+  std::thread acceptor_;
+  std::mutex mutex_;
+  std::vector<int> sockets_;
+  std::vector<std::thread> pumps_;
+  std::atomic<bool> armed_{false};
+  std::atomic<int> lost_{0};
+};
+
+// When the connection is lost after a commit went out, the writer cannot know whether it was made:
+// it answers that the store is unavailable rather than run the batch again and count twice. A loss
+// before the commit went out still runs the batch again.
+TEST(PostgresStoreTest, ACommitWhoseAnswerIsLostIsNotRunTwice) {
+  TestStore location("postgres");
+  AnswerLosingProxy proxy(location.Link());
+  if (proxy.Link().empty()) GTEST_SKIP() << "the test cluster is not reached over TCP";
+  StoreOptions options;
+  options.writers = 1;
+  options.readers = 1;
+  std::string error;
+  auto store = OpenPostgresStore(proxy.Link(), options, &error);
+  ASSERT_TRUE(store) << error;
+  Answers answers;
+  store->Create(Object("x", "author"), answers.Expect(StoreStatus::kOk, "create"));
+  answers.Check();
+
+  // A verdict reads the entry's owner first, inside a transaction: that answer is lost, not the commit's.
+  proxy.LoseNextAnswer();
+  store->Update(Verdict("x", "voter"), answers.Expect(StoreStatus::kOk, "verdict whose owner read is lost"));
+  answers.Check();
+  EXPECT_EQ(proxy.Lost(), 1);
+  EXPECT_EQ(Stored(*store, "x")["v"], 1);
+
+  proxy.LoseNextAnswer();
+  store->Update(Increment("x", "n"), answers.Expect(StoreStatus::kUnavailable, "increment whose commit's answer is lost"));
+  answers.Check();
+  EXPECT_EQ(proxy.Lost(), 2);
+  EXPECT_EQ(Stored(*store, "x")["n"], 1);  // made once
+
+  // The writer carries on with a new connection.
+  store->Update(Increment("x", "n"), answers.Expect(StoreStatus::kOk, "next increment"));
+  answers.Check();
+  EXPECT_EQ(Stored(*store, "x")["n"], 2);
 }
 
 }  // namespace

@@ -52,6 +52,14 @@ struct Result {
   std::string at(int row, int column) const { return std::string(PQgetvalue(r, row, column), PQgetlength(r, row, column)); }
   int64_t number(int row, int column) const { return std::strtoll(PQgetvalue(r, row, column), nullptr, 10); }
   int changed() const { return std::atoi(PQcmdTuples(r)); }
+  // The server itself answered with an error (a result libpq makes up for a lost connection has no
+  // SQLSTATE): the statement did not run to its end.
+  bool refused() const { return r && !ok() && PQresultErrorField(r, PG_DIAG_SQLSTATE) != nullptr; }
+  // The error ended the session (the server shuts down or ended this backend).
+  bool endedSession() const {
+    const char* severity = r ? PQresultErrorField(r, PG_DIAG_SEVERITY_NONLOCALIZED) : nullptr;
+    return severity && (std::strcmp(severity, "FATAL") == 0 || std::strcmp(severity, "PANIC") == 0);
+  }
 };
 
 // A connection in pipeline mode: statements are queued and sent without waiting, and their results
@@ -75,6 +83,9 @@ class Connection {
   // Called with nothing queued: reconnects a lost connection, and forgets prepared statements
   // when too many have piled up.
   void Ready() {
+    // A session the server ended while it sat idle has its goodbye waiting to be read: reading it
+    // now opens a new session before anything is sent, rather than losing a commit's answer later.
+    if (!broken_ && !PQconsumeInput(conn_)) Break();
     // Sync points left over from the last round tell whether the connection still answers.
     while (!broken_ && !pending_.empty() && pending_.front().kind == Pending::kSync) {
       pending_.pop_front();
@@ -138,6 +149,7 @@ class Connection {
         continue;
       }
       auto result = std::make_unique<Result>(PQgetResult(conn_));
+      if (result->refused()) refused_ = true;
       if (!result->r) {
         Break();
       } else if (PGresult* extra = PQgetResult(conn_)) {  // each statement's results end with a null
@@ -146,9 +158,7 @@ class Connection {
       }
       if (result->r && result->status() == PGRES_FATAL_ERROR && !(entry.kind == Pending::kStatement && prepareFailed)) {
         Note(*result);
-        // FATAL ends the session (the server shuts down or ends this backend).
-        const char* severity = PQresultErrorField(result->r, PG_DIAG_SEVERITY_NONLOCALIZED);
-        if (severity && (std::strcmp(severity, "FATAL") == 0 || std::strcmp(severity, "PANIC") == 0)) broken_ = true;
+        if (result->endedSession()) broken_ = true;
       }
       if (entry.kind == Pending::kPrepare) {
         if (!result->ok()) {
@@ -172,9 +182,15 @@ class Connection {
     Result sync(PQgetResult(conn_));
     if (sync.status() == PGRES_PIPELINE_SYNC) return true;
     if (sync.r) Note(sync);
+    if (sync.refused() && !sync.endedSession()) refused_ = true;  // an ended session may have committed first
     Break();
     return false;
   }
+
+  // Whether the server refused a statement (or a commit) since ClearRefusals(): what it belongs to
+  // was not committed, even if the connection is gone now.
+  bool Refused() const { return refused_; }
+  void ClearRefusals() { refused_ = false; }
 
   // Queues, sends and waits for one statement.
   std::unique_ptr<Result> Exec(const std::string& sql, const std::vector<std::string>& params) {
@@ -228,6 +244,7 @@ class Connection {
   std::unordered_map<std::string, std::string> prepared_;
   std::deque<Pending> pending_;
   bool broken_ = false;
+  bool refused_ = false;
   int counter_ = 0;
   std::string lastState_;
   std::string lastError_;
@@ -297,6 +314,7 @@ class PostgresWriter : public WriteConnection {
   SqlOutcome Begin() override {
     c_->Ready();
     queued_ = 0;
+    c_->ClearRefusals();
     updates_.clear();
     kept_.clear();
     open_ = false;
@@ -306,13 +324,20 @@ class PostgresWriter : public WriteConnection {
   }
   SqlOutcome Commit() override {
     FlushUpdates();
-    if (open_) return Run("COMMIT", {}, false).outcome;
+    if (open_) {
+      bool refused = c_->Refused();
+      Done done = Run("COMMIT", {}, false);
+      // The session ended with the answer to COMMIT: the commit may have been made just before.
+      if (!done.result->endedSession()) refused = c_->Refused();
+      return Unsure(done.outcome, refused);
+    }
     if (kept_.empty()) return SqlOutcome::kOk;  // nothing was written
     Send();
     c_->Sync();
+    delivered_ = !c_->Lost();
     SqlOutcome outcome = Settle();
     if (outcome == SqlOutcome::kOk && !c_->TakeSync()) outcome = Outcome(false);
-    return outcome;
+    return Unsure(outcome, c_->Refused());
   }
   void Rollback() override {
     updates_.clear();
@@ -615,6 +640,13 @@ class PostgresWriter : public WriteConnection {
     return outcome;
   }
 
+  // A commit that went out whole on a connection that was then lost, without the server refusing
+  // any of it, may have been made: it must not run again.
+  SqlOutcome Unsure(SqlOutcome outcome, bool refused) const {
+    if (outcome != SqlOutcome::kOk && delivered_ && !refused && c_->Lost()) return SqlOutcome::kUnknown;
+    return outcome;
+  }
+
   // While every statement is awaited, a queued one is read at once, so that its failure names it.
   SqlOutcome Settled() {
     if (!awaitAll_) return SqlOutcome::kOk;
@@ -640,6 +672,7 @@ class PostgresWriter : public WriteConnection {
     Send(false);
     c_->Queue(sql, params, prepare);
     c_->Sync();
+    delivered_ = !c_->Lost();
     Done done;
     done.outcome = Settle();
     done.result = c_->Take();
@@ -668,6 +701,7 @@ class PostgresWriter : public WriteConnection {
   int queued_ = 0;          // statements sent whose results are not read yet
   bool awaitAll_ = false;   // this transaction waits for every statement
   bool awaitNext_ = false;  // a foreseen answer was wrong: the next transaction waits for every statement
+  bool delivered_ = false;  // the last group went out whole
 };
 
 class PostgresStore : public GroupCommitStore {
