@@ -8,7 +8,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <functional>
 #include <future>
 #include <map>
 #include <mutex>
@@ -258,7 +260,9 @@ class AnswerLosingProxy {
     return "postgresql://" + field("user") + "@127.0.0.1:" + std::to_string(port_) + "/" + field("dbname") +
            "?sslmode=disable&gssencmode=disable";
   }
-  void LoseNextAnswer() { armed_ = true; }
+  void LoseNextAnswer() { armed_ = kLoseAnswer; }
+  // Closes the connection instead of passing the next Sync on: the server never commits that group.
+  void LoseNextSync() { armed_ = kLoseSync; }
   int Lost() const { return lost_; }
 
  private:
@@ -321,7 +325,18 @@ class AnswerLosingProxy {
         if (header.size() < want) continue;
         const unsigned char* length = header.data() + (started ? 1 : 0);
         uint32_t size = (uint32_t(length[0]) << 24) | (uint32_t(length[1]) << 16) | (uint32_t(length[2]) << 8) | length[3];
-        if (started && header[0] == 'S' && size == 4 && armed_.exchange(false)) pair.dropAnswer = true;
+        if (started && header[0] == 'S' && size == 4) {
+          int mode = armed_.exchange(kPass);
+          if (mode == kLoseAnswer) pair.dropAnswer = true;
+          if (mode == kLoseSync) {
+            // Only what came before the Sync reaches the server: the group never commits.
+            ssize_t before = std::max<ssize_t>(0, i - 4);
+            if (write(pair.server, buffer, static_cast<std::size_t>(before)) == before) ++lost_;
+            shutdown(pair.client, SHUT_RDWR);
+            shutdown(pair.server, SHUT_RDWR);
+            return;
+          }
+        }
         skip = size - 4;
         started = true;
         header.clear();
@@ -354,13 +369,14 @@ class AnswerLosingProxy {
   std::mutex mutex_;
   std::vector<int> sockets_;
   std::vector<std::thread> pumps_;
-  std::atomic<bool> armed_{false};
+  enum { kPass, kLoseAnswer, kLoseSync };
+  std::atomic<int> armed_{kPass};
   std::atomic<int> lost_{0};
 };
 
-// When the connection is lost after a commit went out, the writer cannot know whether it was made:
-// it answers that the store is unavailable rather than run the batch again and count twice. A loss
-// before the commit went out still runs the batch again.
+// When the connection is lost after a commit went out, the writer does not simply run the batch
+// again (that would count twice): it looks for a row the batch inserted, and answers "unavailable"
+// when the batch inserted none. A loss before the commit went out runs the batch again.
 TEST(PostgresStoreTest, ACommitWhoseAnswerIsLostIsNotRunTwice) {
   TestStore location("postgres");
   AnswerLosingProxy proxy(location.Link());
@@ -375,18 +391,38 @@ TEST(PostgresStoreTest, ACommitWhoseAnswerIsLostIsNotRunTwice) {
   store->Create(Object("x", "author"), answers.Expect(StoreStatus::kOk, "create"));
   answers.Check();
 
-  // A verdict reads the entry's owner first, inside a transaction: that answer is lost, not the commit's.
-  proxy.LoseNextAnswer();
-  store->Update(Verdict("x", "voter"), answers.Expect(StoreStatus::kOk, "verdict whose owner read is lost"));
-  answers.Check();
-  EXPECT_EQ(proxy.Lost(), 1);
-  EXPECT_EQ(Stored(*store, "x")["v"], 1);
-
-  proxy.LoseNextAnswer();
-  store->Update(Increment("x", "n"), answers.Expect(StoreStatus::kUnavailable, "increment whose commit's answer is lost"));
-  answers.Check();
-  EXPECT_EQ(proxy.Lost(), 2);
-  EXPECT_EQ(Stored(*store, "x")["n"], 1);  // made once
+  UpdatePlan vote = Increment("x", "w");  // a verdict on an entry whose owner the API knows
+  vote.onceFor = "voter2";
+  UpdatePlan again = vote;
+  again.onceFor = "voter3";
+  struct Case {
+    bool loseSync;  // else the answer
+    std::function<void(StoreCallback<ObjectRecord>)> write;
+    StoreStatus answer;
+    const char* what;
+  } cases[] = {
+      // A verdict that reads the entry's owner first, inside a transaction: that answer is lost.
+      {false, [&](auto done) { store->Update(Verdict("x", "voter"), std::move(done)); }, StoreStatus::kOk, "owner read lost"},
+      // Lost commits: the new object and the verdict's mark show that they were made.
+      {false, [&](auto done) { store->Create(Object("y", "author"), std::move(done)); }, StoreStatus::kOk, "create's commit lost"},
+      {false, [&](auto done) { store->Update(vote, std::move(done)); }, StoreStatus::kOk, "verdict's commit lost"},
+      // A group cut off before its Sync never committed: its missing mark says so, and it runs again.
+      {true, [&](auto done) { store->Update(again, std::move(done)); }, StoreStatus::kOk, "verdict's sync lost"},
+      // A plain increment leaves nothing to look for.
+      {false, [&](auto done) { store->Update(Increment("x", "n"), std::move(done)); }, StoreStatus::kUnavailable, "increment's commit lost"},
+  };
+  int lost = 0;
+  for (auto& c : cases) {
+    c.loseSync ? proxy.LoseNextSync() : proxy.LoseNextAnswer();
+    c.write(answers.Expect(c.answer, c.what));
+    answers.Check();
+    EXPECT_EQ(proxy.Lost(), ++lost) << c.what;
+  }
+  json x = Stored(*store, "x");
+  EXPECT_EQ(x["v"], 1);  // each made once
+  EXPECT_EQ(x["w"], 2);
+  EXPECT_EQ(x["n"], 1);
+  EXPECT_EQ(Stored(*store, "y")["n"], 0);
 
   // The writer carries on with a new connection.
   store->Update(Increment("x", "n"), answers.Expect(StoreStatus::kOk, "next increment"));

@@ -201,6 +201,8 @@ class Connection {
   }
 
   bool Lost() const { return broken_ || PQstatus(conn_) != CONNECTION_OK; }
+  // The server process of the last session opened (kept when the session is lost).
+  int Pid() const { return pid_; }
   // 40001 serialisation failure, 40P01 deadlock, or a lost connection: worth running again.
   bool Retryable() const { return lastState_ == "40001" || lastState_ == "40P01" || Lost(); }
   const std::string& Error() const { return lastError_; }
@@ -220,6 +222,7 @@ class Connection {
       broken_ = true;
       return false;
     }
+    pid_ = PQbackendPID(conn_);
     return true;
   }
 
@@ -245,6 +248,7 @@ class Connection {
   std::deque<Pending> pending_;
   bool broken_ = false;
   bool refused_ = false;
+  int pid_ = 0;
   int counter_ = 0;
   std::string lastState_;
   std::string lastError_;
@@ -315,6 +319,7 @@ class PostgresWriter : public WriteConnection {
     c_->Ready();
     queued_ = 0;
     c_->ClearRefusals();
+    witness_ = {};
     updates_.clear();
     kept_.clear();
     open_ = false;
@@ -378,6 +383,7 @@ class PostgresWriter : public WriteConnection {
     if (!awaitAll_) {
       Defer(insert, params);  // a taken id fails the whole statement
       inserted->assign(records.size(), true);
+      Witness(*records.front());
       return SqlOutcome::kOk;
     }
     auto done = Run(insert + " ON CONFLICT DO NOTHING RETURNING class, id", params);
@@ -387,6 +393,7 @@ class PostgresWriter : public WriteConnection {
     inserted->assign(records.size(), false);
     for (std::size_t i = 0; i < records.size(); ++i) {
       (*inserted)[i] = made.erase({records[i]->className, records[i]->id}) > 0;  // a repeated id counts once
+      if ((*inserted)[i]) Witness(*records[i]);
     }
     return SqlOutcome::kOk;
   }
@@ -410,6 +417,7 @@ class PostgresWriter : public WriteConnection {
       Defer(insert, params);  // a second verdict fails the whole statement
       kept_.back().marks = true;  // the updates gathered next travel with it
       inserted->assign(marks.size(), true);
+      Witness(marks.front());
       return SqlOutcome::kOk;
     }
     auto done = Run(insert + " ON CONFLICT DO NOTHING RETURNING class, id, \"user\"", params);
@@ -419,7 +427,10 @@ class PostgresWriter : public WriteConnection {
       made.emplace(done.result->at(row, 0), done.result->at(row, 1), done.result->at(row, 2));
     }
     inserted->assign(marks.size(), false);
-    for (std::size_t i = 0; i < marks.size(); ++i) (*inserted)[i] = made.erase({marks[i].className, marks[i].id, marks[i].user}) > 0;
+    for (std::size_t i = 0; i < marks.size(); ++i) {
+      (*inserted)[i] = made.erase({marks[i].className, marks[i].id, marks[i].user}) > 0;
+      if ((*inserted)[i]) Witness(marks[i]);
+    }
     return SqlOutcome::kOk;
   }
 
@@ -515,6 +526,9 @@ class PostgresWriter : public WriteConnection {
   }
 
   SqlOutcome DeleteMark(const Mark& m) override {
+    if (witness_.mark && witness_.params[1] == m.className && witness_.params[2] == m.id && witness_.params[3] == m.user) {
+      witness_ = {};  // gone again by the commit
+    }
     return Run("DELETE FROM marks WHERE kind = $1 AND class = $2 AND id = $3 AND \"user\" = $4", {m.kind, m.className, m.id, m.user})
         .outcome;
   }
@@ -535,6 +549,7 @@ class PostgresWriter : public WriteConnection {
   }
 
   SqlOutcome InsertSession(const SessionRecord& r) override {
+    if (witness_.sql.empty()) witness_ = {"SELECT 1 FROM sessions WHERE token = $1", {r.token}, false};
     Defer("INSERT INTO sessions(token, user_id, auth_id, created_at) VALUES($1, $2, $3, $4::bigint)",
           {r.token, r.userId, r.authId, std::to_string(r.createdAt)});
     return Settled();
@@ -641,10 +656,43 @@ class PostgresWriter : public WriteConnection {
   }
 
   // A commit that went out whole on a connection that was then lost, without the server refusing
-  // any of it, may have been made: it must not run again.
-  SqlOutcome Unsure(SqlOutcome outcome, bool refused) const {
-    if (outcome != SqlOutcome::kOk && delivered_ && !refused && c_->Lost()) return SqlOutcome::kUnknown;
+  // any of it, may have been made: it must not simply run again.
+  SqlOutcome Unsure(SqlOutcome outcome, bool refused) {
+    if (outcome != SqlOutcome::kOk && delivered_ && !refused && c_->Lost()) return Resolve();
     return outcome;
+  }
+
+  // Keeps the first row the transaction inserts, to find out later whether it was committed.
+  void Witness(const ObjectRecord& r) {
+    if (witness_.sql.empty()) {
+      witness_ = {"SELECT 1 FROM objects WHERE class = $1 AND id = $2 AND created_at = $3::bigint",
+                  {r.className, r.id, std::to_string(r.createdAt)}, false};
+    }
+  }
+  void Witness(const Mark& m) {
+    if (witness_.sql.empty()) {
+      witness_ = {"SELECT 1 FROM marks WHERE kind = $1 AND class = $2 AND id = $3 AND \"user\" = $4 AND at = $5::bigint",
+                  {m.kind, m.className, m.id, m.user, std::to_string(m.at)}, true};
+    }
+  }
+
+  // Finds out whether a commit whose answer was lost was made: ends the old session first (a
+  // session the network cut off may still be running it), then looks for the row the transaction
+  // inserted. Without such a row, or without the server, the outcome stays unknown.
+  SqlOutcome Resolve() {
+    if (witness_.sql.empty()) return SqlOutcome::kUnknown;
+    const std::string old = std::to_string(c_->Pid());
+    for (int attempt = 0; attempt < 30; ++attempt) {  // about 3 s for the server to come back
+      if (attempt > 0) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      c_->Ready();  // a new session
+      if (c_->Lost()) continue;
+      auto running = c_->Exec("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE pid = $1::int", {old});
+      if (!running->ok() || running->rows() > 0) continue;  // still there: look again once it has ended
+      auto found = c_->Exec(witness_.sql, witness_.params);
+      if (!found->ok()) continue;
+      return found->rows() > 0 ? SqlOutcome::kOk : SqlOutcome::kRetry;
+    }
+    return SqlOutcome::kUnknown;
   }
 
   // While every statement is awaited, a queued one is read at once, so that its failure names it.
@@ -702,6 +750,12 @@ class PostgresWriter : public WriteConnection {
   bool awaitAll_ = false;   // this transaction waits for every statement
   bool awaitNext_ = false;  // a foreseen answer was wrong: the next transaction waits for every statement
   bool delivered_ = false;  // the last group went out whole
+  // A query that finds a row this transaction inserted (`mark`: a verdict mark).
+  struct {
+    std::string sql;
+    std::vector<std::string> params;
+    bool mark = false;
+  } witness_;
 };
 
 class PostgresStore : public GroupCommitStore {
