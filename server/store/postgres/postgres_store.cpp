@@ -84,7 +84,7 @@ class Connection {
   // when too many have piled up.
   void Ready() {
     // A session the server ended while it sat idle has its goodbye waiting to be read: reading it
-    // now opens a new session before anything is sent, rather than losing a commit's answer later.
+    // now opens a new session before a batch goes out on a connection that can no longer answer.
     if (!broken_ && !PQconsumeInput(conn_)) Break();
     // Sync points left over from the last round tell whether the connection still answers.
     while (!broken_ && !pending_.empty() && pending_.front().kind == Pending::kSync) {
