@@ -141,10 +141,11 @@ TEST_F(BackendClientTest, DeleteSucceedsOnceAndThenIsNotFound) {
   client.Delete("GiftCode", id, [&](const BackendStatus& status) { first = status; });
   client.Delete("GiftCode", id, [&](const BackendStatus& status) { second = status; });
   ASSERT_TRUE(client.DeliverUntilIdle(kWait));
-  EXPECT_TRUE(first.success);
-  EXPECT_FALSE(second.success);
-  ASSERT_TRUE(second.error.has_value());
-  EXPECT_EQ(second.error->code, "E404001");
+  // The two requests may travel on different connections: either one may be the one that wins.
+  EXPECT_NE(first.success, second.success);
+  const BackendStatus& loser = first.success ? second : first;
+  ASSERT_TRUE(loser.error.has_value());
+  EXPECT_EQ(loser.error->code, "E404001");
 }
 
 TEST_F(BackendClientTest, CallbacksRunOnlyInsideDeliverOnTheCallingThread) {
