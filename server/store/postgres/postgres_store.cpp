@@ -131,7 +131,10 @@ class Connection {
   void Sync() {
     pending_.push_back({Pending::kSync, {}});
     if (!broken_ && !PQpipelineSync(conn_)) Break();
+    delivered_ = !Lost();
   }
+  // Whether the last group went out whole, its sync point included.
+  bool Delivered() const { return delivered_; }
 
   // The result of the oldest statement not yet taken; waits for it.
   std::unique_ptr<Result> Take() {
@@ -248,6 +251,7 @@ class Connection {
   std::deque<Pending> pending_;
   bool broken_ = false;
   bool refused_ = false;
+  bool delivered_ = false;
   int pid_ = 0;
   int counter_ = 0;
   std::string lastState_;
@@ -339,7 +343,6 @@ class PostgresWriter : public WriteConnection {
     if (kept_.empty()) return SqlOutcome::kOk;  // nothing was written
     Send();
     c_->Sync();
-    delivered_ = !c_->Lost();
     SqlOutcome outcome = Settle();
     if (outcome == SqlOutcome::kOk && !c_->TakeSync()) outcome = Outcome(false);
     return Unsure(outcome, c_->Refused());
@@ -526,9 +529,7 @@ class PostgresWriter : public WriteConnection {
   }
 
   SqlOutcome DeleteMark(const Mark& m) override {
-    if (witness_.mark && witness_.params[1] == m.className && witness_.params[2] == m.id && witness_.params[3] == m.user) {
-      witness_ = {};  // gone again by the commit
-    }
+    if (witness_ == Find(m)) witness_ = {};  // gone again by the commit
     return Run("DELETE FROM marks WHERE kind = $1 AND class = $2 AND id = $3 AND \"user\" = $4", {m.kind, m.className, m.id, m.user})
         .outcome;
   }
@@ -549,7 +550,7 @@ class PostgresWriter : public WriteConnection {
   }
 
   SqlOutcome InsertSession(const SessionRecord& r) override {
-    if (witness_.sql.empty()) witness_ = {"SELECT 1 FROM sessions WHERE token = $1", {r.token}, false};
+    if (witness_.sql.empty()) witness_ = {"SELECT 1 FROM sessions WHERE token = $1", {r.token}};
     Defer("INSERT INTO sessions(token, user_id, auth_id, created_at) VALUES($1, $2, $3, $4::bigint)",
           {r.token, r.userId, r.authId, std::to_string(r.createdAt)});
     return Settled();
@@ -658,22 +659,28 @@ class PostgresWriter : public WriteConnection {
   // A commit that went out whole on a connection that was then lost, without the server refusing
   // any of it, may have been made: it must not simply run again.
   SqlOutcome Unsure(SqlOutcome outcome, bool refused) {
-    if (outcome != SqlOutcome::kOk && delivered_ && !refused && c_->Lost()) return Resolve();
+    if (outcome != SqlOutcome::kOk && c_->Delivered() && !refused && c_->Lost()) return Resolve();
     return outcome;
   }
 
-  // Keeps the first row the transaction inserts, to find out later whether it was committed.
-  void Witness(const ObjectRecord& r) {
-    if (witness_.sql.empty()) {
-      witness_ = {"SELECT 1 FROM objects WHERE class = $1 AND id = $2 AND created_at = $3::bigint",
-                  {r.className, r.id, std::to_string(r.createdAt)}, false};
-    }
+  // A query that finds one inserted row.
+  struct Lookup {
+    std::string sql;
+    std::vector<std::string> params;
+    bool operator==(const Lookup&) const = default;
+  };
+  static Lookup Find(const ObjectRecord& r) {
+    return {"SELECT 1 FROM objects WHERE class = $1 AND id = $2 AND created_at = $3::bigint",
+            {r.className, r.id, std::to_string(r.createdAt)}};
   }
-  void Witness(const Mark& m) {
-    if (witness_.sql.empty()) {
-      witness_ = {"SELECT 1 FROM marks WHERE kind = $1 AND class = $2 AND id = $3 AND \"user\" = $4 AND at = $5::bigint",
-                  {m.kind, m.className, m.id, m.user, std::to_string(m.at)}, true};
-    }
+  static Lookup Find(const Mark& m) {
+    return {"SELECT 1 FROM marks WHERE kind = $1 AND class = $2 AND id = $3 AND \"user\" = $4 AND at = $5::bigint",
+            {m.kind, m.className, m.id, m.user, std::to_string(m.at)}};
+  }
+  // Keeps the first row the transaction inserts, to find out later whether it was committed.
+  template <typename Row>
+  void Witness(const Row& row) {
+    if (witness_.sql.empty()) witness_ = Find(row);
   }
 
   // Finds out whether a commit whose answer was lost was made: ends the old session first (a
@@ -720,7 +727,6 @@ class PostgresWriter : public WriteConnection {
     Send(false);
     c_->Queue(sql, params, prepare);
     c_->Sync();
-    delivered_ = !c_->Lost();
     Done done;
     done.outcome = Settle();
     done.result = c_->Take();
@@ -749,13 +755,7 @@ class PostgresWriter : public WriteConnection {
   int queued_ = 0;          // statements sent whose results are not read yet
   bool awaitAll_ = false;   // this transaction waits for every statement
   bool awaitNext_ = false;  // a foreseen answer was wrong: the next transaction waits for every statement
-  bool delivered_ = false;  // the last group went out whole
-  // A query that finds a row this transaction inserted (`mark`: a verdict mark).
-  struct {
-    std::string sql;
-    std::vector<std::string> params;
-    bool mark = false;
-  } witness_;
+  Lookup witness_;  // finds a row this transaction inserted; empty when it inserted none
 };
 
 class PostgresStore : public GroupCommitStore {
