@@ -10,6 +10,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <future>
 #include <map>
@@ -428,6 +431,97 @@ TEST(PostgresStoreTest, ACommitWhoseAnswerIsLostIsNotRunTwice) {
   store->Update(Increment("x", "n"), answers.Expect(StoreStatus::kOk, "next increment"));
   answers.Check();
   EXPECT_EQ(Stored(*store, "x")["n"], 2);
+}
+
+// A throwaway cluster of the test's own, which it may crash.
+class OwnCluster {
+ public:
+  OwnCluster() : state_(std::filesystem::temp_directory_path() / ("sushi-crash-pg-" + std::to_string(::getpid()))) {
+    if (Services("start") != 0) return;
+    std::ifstream in(state_);
+    for (std::string line; std::getline(in, line);) {
+      if (line.rfind("export SUSHI_TEST_POSTGRES=", 0) == 0) link_ = line.substr(27);
+    }
+  }
+  ~OwnCluster() { Services("stop"); }
+  // Empty when no cluster could be started (no PostgreSQL programs here).
+  const std::string& Link() const { return link_; }
+  // Stops the server at once, with no last flush of its log, and starts it again.
+  bool Crash() { return Services("crash") == 0; }
+
+ private:
+  int Services(const std::string& command) {
+    return std::system(("env -u SUSHI_TEST_POSTGRES " + std::string(SUSHI_SOURCE_ASSETS) + "/../scripts/test-services " +
+                        command + " " + state_.string() + " > /dev/null")
+                           .c_str());
+  }
+  std::filesystem::path state_;
+  std::string link_;
+};
+
+// A crash of the database itself (no last flush of its log) in the middle of a stream of increments:
+// every increment answered OK is stored, and none is stored twice. An answer "unavailable" (its
+// commit's answer was lost with the server) may or may not have been stored.
+TEST(PostgresStoreTest, IncrementsAnsweredBeforeADatabaseCrashAreAllStored) {
+  OwnCluster cluster;
+  if (cluster.Link().empty()) GTEST_SKIP() << "no PostgreSQL cluster of the test's own could be started";
+  StoreOptions options;
+  options.readers = 1;
+  options.writers = 4;
+  std::string error;
+  auto store = OpenStore(cluster.Link(), options, &error);
+  ASSERT_TRUE(store) << error;
+  constexpr int kObjects = 8;
+  Answers answers;
+  for (int i = 0; i < kObjects; ++i) store->Create(Object("c" + std::to_string(i), "author"), answers.Expect(StoreStatus::kOk, "create"));
+  answers.Check();
+
+  struct Counts {
+    std::atomic<long> ok{0}, unavailable{0}, other{0};
+  } counts[kObjects];
+  std::mutex mutex;
+  std::condition_variable changed;
+  int inFlight = 0;
+  std::atomic<bool> stop{false};
+  std::thread load([&] {
+    for (long n = 0; !stop; ++n) {
+      {
+        std::unique_lock lock(mutex);
+        changed.wait(lock, [&] { return inFlight < 64; });
+        ++inFlight;
+      }
+      Counts& c = counts[n % kObjects];
+      store->Update(Increment("c" + std::to_string(n % kObjects), "n"), [&](StoreResult<ObjectRecord> r) {
+        (r.ok() ? c.ok : r.error.status == StoreStatus::kUnavailable ? c.unavailable : c.other)++;
+        std::lock_guard lock(mutex);
+        --inFlight;
+        changed.notify_all();
+      });
+    }
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(400));
+  EXPECT_TRUE(cluster.Crash());
+  std::this_thread::sleep_for(std::chrono::milliseconds(600));
+  stop = true;
+  load.join();
+  {
+    std::unique_lock lock(mutex);
+    ASSERT_TRUE(changed.wait_for(lock, std::chrono::seconds(30), [&] { return inFlight == 0; })) << "writes left unanswered";
+  }
+  long answered = 0, unsure = 0;
+  for (int i = 0; i < kObjects; ++i) {
+    long stored = Stored(*store, "c" + std::to_string(i))["n"];
+    SCOPED_TRACE("object " + std::to_string(i));
+    EXPECT_GE(stored, counts[i].ok.load());  // nothing answered OK is lost
+    EXPECT_LE(stored, counts[i].ok + counts[i].unavailable);
+    EXPECT_EQ(counts[i].other, 0);
+    answered += counts[i].ok;
+    unsure += counts[i].unavailable;
+  }
+  EXPECT_GT(answered, 1000) << "the load did not get going";
+  std::printf("answered OK %ld, unavailable %ld\n", answered, unsure);
+  store->Update(Increment("c0", "n"), answers.Expect(StoreStatus::kOk, "increment after the crash"));
+  answers.Check();
 }
 
 }  // namespace
