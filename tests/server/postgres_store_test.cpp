@@ -12,7 +12,6 @@
 #include <atomic>
 #include <condition_variable>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <future>
 #include <map>
@@ -437,11 +436,7 @@ TEST(PostgresStoreTest, ACommitWhoseAnswerIsLostIsNotRunTwice) {
 class OwnCluster {
  public:
   OwnCluster() : state_(std::filesystem::temp_directory_path() / ("sushi-crash-pg-" + std::to_string(::getpid()))) {
-    if (Services("start") != 0) return;
-    std::ifstream in(state_);
-    for (std::string line; std::getline(in, line);) {
-      if (line.rfind("export SUSHI_TEST_POSTGRES=", 0) == 0) link_ = line.substr(27);
-    }
+    if (Services("start") == 0) link_ = LinkInStateFile(state_.string());
   }
   ~OwnCluster() { Services("stop"); }
   // Empty when no cluster could be started (no PostgreSQL programs here).

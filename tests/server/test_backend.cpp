@@ -30,15 +30,19 @@ bool AdminExec(const std::string& link, const std::string& sql) {
 
 }  // namespace
 
-std::string PostgresAdminLink() {
-  if (const char* env = std::getenv("SUSHI_TEST_POSTGRES"); env && *env) return env;
-  std::ifstream in(std::string(SUSHI_BUILD_ASSETS) + "/../test-postgres.env");
+std::string LinkInStateFile(const std::string& path) {
+  std::ifstream in(path);
   std::string line;
   while (std::getline(in, line)) {
     const std::string prefix = "export SUSHI_TEST_POSTGRES=";
     if (line.rfind(prefix, 0) == 0) return line.substr(prefix.size());
   }
   return "";
+}
+
+std::string PostgresAdminLink() {
+  if (const char* env = std::getenv("SUSHI_TEST_POSTGRES"); env && *env) return env;
+  return LinkInStateFile(std::string(SUSHI_BUILD_ASSETS) + "/../test-postgres.env");
 }
 
 TestStore::TestStore(const std::string& kind) : kind_(kind) {

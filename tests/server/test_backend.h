@@ -21,6 +21,8 @@ inline const char* kMasterKey = "test-master";
 
 // The PostgreSQL server the tests use: $SUSHI_TEST_POSTGRES, else the link the ctest fixture wrote.
 std::string PostgresAdminLink();
+// The link in a state file that scripts/test-services wrote; empty when it names none.
+std::string LinkInStateFile(const std::string& path);
 
 // A fresh store of the kind ("sqlite" or "postgres"); the same location again after Reopen().
 class TestStore {
